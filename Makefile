@@ -1,0 +1,32 @@
+# The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
+.PHONY: all build run test test-asan bench fuzz clean
+
+all: build
+
+build:
+	scripts/install-deps build
+	cmake --preset default
+	cmake --build --preset default
+
+run: build
+	build/bin/firmware-updater
+
+test: build
+	ctest --preset default
+
+test-asan:
+	scripts/install-deps build
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+bench: build
+	build/bin/update-bench
+
+fuzz:
+	scripts/install-deps build fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+
+clean:
+	rm -rf build build-asan build-fuzz

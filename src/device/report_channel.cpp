@@ -1,0 +1,41 @@
+#include "device/report_channel.h"
+
+namespace fu {
+
+bool ReportChannel::WriteReport(std::span<const std::uint8_t, ReportSize> report) {
+    HidDevice* device = handle_.Device();
+    if (device == nullptr) return false;
+    return device->Write(report, WriteLimit) == WriteStatus::Written;
+}
+
+ReadReport ReportChannel::BeginRead(std::span<std::uint8_t> replyArea,
+                                    std::chrono::milliseconds wait) {
+    pending_ = {};
+    if (handle_.Device() == nullptr || replyArea.size() < ReportSize) return {};
+    pending_ = replyArea.first(ReportSize);
+    return PollRead(wait);
+}
+
+ReadReport ReportChannel::PollRead(std::chrono::milliseconds wait) {
+    HidDevice* device = handle_.Device();
+    if (device == nullptr || pending_.empty()) return {};
+    return Finish(device->Read(pending_, wait));
+}
+
+void ReportChannel::CancelRead() { pending_ = {}; }
+
+ReadReport ReportChannel::Finish(ReadResult result) {
+    switch (result.status) {
+        case ReadStatus::Data:
+            pending_ = {};
+            return {ReadOutcome::ReadCompleted, result.count};
+        case ReadStatus::NothingYet:
+            return {ReadOutcome::ReadPending, 0};
+        case ReadStatus::DeviceGone:
+            break;
+    }
+    pending_ = {};
+    return {ReadOutcome::ReadFailed, 0};
+}
+
+}  // namespace fu

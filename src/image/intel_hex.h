@@ -1,0 +1,26 @@
+// @brief The two-pass Intel HEX reader that builds a FirmwareImage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "image/firmware_image.h"
+#include "image/message_pump.h"
+
+namespace fu {
+
+/// Reads `width` characters of `line` from character `position` (the ':' is character 0) as an
+/// unsigned hexadecimal number, the way strtoul does; nothing past the line's end is read.
+std::uint32_t ParseHexField(std::string_view line, std::size_t position, std::size_t width);
+
+/// Fills `image` from `lines` (capacity: how many bytes of image.bytes may be used, at most
+/// ImageCapacity). On failure in the first pass the image is untouched; in the second pass the
+/// extent is set and the bytes hold the records read so far. Calls pump after each record of the
+/// first pass and after each verified data record of the second.
+bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, MessagePump& pump);
+
+/// ReadHexLines with the whole capacity, and the resulting length no larger than it.
+bool LoadFirmwareImage(FirmwareImage& image, HexLines lines, MessagePump& pump);
+
+}  // namespace fu

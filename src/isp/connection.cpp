@@ -1,0 +1,89 @@
+#include "isp/connection.h"
+
+#include "image/intel_hex.h"
+
+namespace fu {
+namespace {
+
+constexpr std::uint32_t Code(IspCommand command) { return static_cast<std::uint32_t>(command); }
+
+constexpr std::uint8_t HighestKnownVersion = 38;
+// Versions below this one need to be told the flash size and read the checksum with 0xC8.
+constexpr std::uint8_t FirstVersionWithoutFlashSize = 35;
+
+}  // namespace
+
+bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
+    IspLink& link = session.link;
+    IspConnection& connection = session.connection;
+    const auto fail = [&] {
+        connection.connected = false;
+        EndConnection(session);
+        return false;
+    };
+
+    // Gives a freshly enumerated bootloader a moment before the first packet.
+    link.clock.Sleep(std::chrono::milliseconds(100));
+
+    bool ok = SyncPacketNumber(link);
+    progress.SetPosition(2);
+    if (!ok && !SyncPacketNumber(link)) return fail();
+    ok = SyncPacketNumber(link);
+    progress.SetPosition(3);
+    if (!ok) return fail();
+
+    ok = SendCommand(link, Code(IspCommand::GetVersion));
+    progress.SetPosition(4);
+    if (!ok) return fail();
+    connection.bootloaderVersion = link.Reply()[reply_offset::Data];
+    if (connection.bootloaderVersion == 0 || connection.bootloaderVersion > HighestKnownVersion) {
+        return fail();
+    }
+
+    ok = SendCommand(link, Code(IspCommand::GetDeviceId));
+    progress.SetPosition(5);
+    if (!ok) return fail();
+    connection.deviceId = ReadLe32(link.Reply(), reply_offset::Data);
+    if (connection.deviceId == 0) return fail();
+
+    ok = SendCommand(link, Code(IspCommand::ReadConfig));
+    progress.SetPosition(6);
+    if (!ok) return fail();
+    progress.SetPosition(7);
+    progress.SetPosition(8);
+
+    if (connection.bootloaderVersion < FirstVersionWithoutFlashSize) {
+        link.currentCommand = Code(IspCommand::SetFlashSize);
+        PreparePacket(link, Code(IspCommand::SetFlashSize));
+        WriteLe32(link.Packet(), packet_offset::Data, FlashSize);
+        ok = SendPacket(link);
+        progress.SetPosition(9);
+        if (!ok) return fail();
+        ok = ReceiveReply(link);
+        progress.SetPosition(10);
+        if (!ok) return fail();
+    }
+
+    connection.connected = true;
+    progress.SetPosition(11);
+    progress.SetPosition(13);
+    session.image.length = 0;
+    const bool loaded = LoadFirmwareImage(session.image, session.hexLines, session.messagePump);
+    progress.SetPosition(14);
+    // An image that does not load must never be programmed: whatever the buffer holds then is
+    // not the firmware.
+    if (!loaded) return fail();
+    return true;
+}
+
+void EndConnection(IspSession& session) {
+    IspLink& link = session.link;
+    if (!link.deviceHandle.IsEnded()) {
+        if (session.connection.connected) SendEndCommand(link);
+        link.deviceHandle.End();
+    }
+    link.packetCounter = 1;
+    session.connection.connected = false;
+}
+
+}  // namespace fu

@@ -1,0 +1,108 @@
+#include "isp/link.h"
+
+#include <algorithm>
+
+namespace fu {
+namespace {
+
+constexpr std::uint32_t Code(IspCommand command) { return static_cast<std::uint32_t>(command); }
+
+}  // namespace
+
+std::chrono::milliseconds ReplyDeadline(std::uint32_t command) {
+    // 0xA3 and 0xC3 are never sent, but the bootloader's erase-class commands share the long wait.
+    const bool eraseClass = command == Code(IspCommand::UpdateAprom) || command == 0xA3 || command == 0xC3;
+    return eraseClass ? IspLongDeadline : IspShortDeadline;
+}
+
+void PreparePacket(IspLink& link, std::uint32_t command) {
+    link.outputReport.fill(0);
+    auto packet = link.Packet();
+    WriteLe32(packet, packet_offset::Command, command);
+    WriteLe32(packet, packet_offset::Number, link.packetCounter);
+    ++link.packetCounter;
+}
+
+bool SendPacket(IspLink& link) {
+    link.lastError = IspError::IspNoError;
+    link.sentChecksum = Checksum16(link.Packet());
+    return link.channel.WriteReport(link.outputReport);
+}
+
+bool ReceiveReply(IspLink& link) {
+    link.lastError = IspError::IspNoError;
+    link.replyArea.fill(0);
+    const std::chrono::milliseconds deadline = ReplyDeadline(link.currentCommand);
+    const Ticks start = link.clock.TickCount();
+    const auto elapsed = [&] { return Elapsed(start, link.clock.TickCount()); };
+    const auto passed = [&] { return elapsed() > deadline; };
+    // Waits end on the device's reply or one millisecond past the deadline, whichever is first,
+    // so a reply is taken up the moment it arrives and nothing spins meanwhile.
+    const auto remaining = [&] {
+        return std::max(std::chrono::milliseconds(0), deadline - elapsed() + std::chrono::milliseconds(1));
+    };
+    const auto timeOut = [&] {
+        link.lastError = IspError::IspTimeout;
+        return false;
+    };
+
+    for (;;) {
+        ReadReport read = link.channel.BeginRead(link.replyArea, remaining());
+        if (read.outcome == ReadOutcome::ReadFailed) return false;
+        while (read.outcome != ReadOutcome::ReadCompleted) {
+            if (passed()) {
+                link.channel.CancelRead();
+                return timeOut();
+            }
+            if (read.outcome == ReadOutcome::ReadFailed) {
+                // A read that ended in an error (device gone) still counts as not complete
+                // until the deadline; wait it out rather than poll a dead device.
+                link.clock.Sleep(remaining());
+                continue;
+            }
+            read = link.channel.PollRead(remaining());
+        }
+        if (read.count == 0) {
+            if (passed()) return timeOut();
+            continue;
+        }
+        if (read.count < ReportSize) {
+            link.lastError = IspError::IspShortReply;
+            ++link.packetCounter;
+            return false;
+        }
+        const auto reply = link.Reply();
+        if (ReadLe32(reply, reply_offset::Number) != link.packetCounter) {
+            // A late or foreign reply: dropped unseen, and the wait goes on.
+            if (passed()) return timeOut();
+            continue;
+        }
+        if (ReadLe16(reply, reply_offset::ChecksumEcho) != link.sentChecksum) {
+            link.lastError = IspError::IspBadChecksum;
+            ++link.packetCounter;
+            return false;
+        }
+        ++link.packetCounter;
+        return true;
+    }
+}
+
+bool SyncPacketNumber(IspLink& link) {
+    const std::uint32_t number = link.packetCounter;
+    PreparePacket(link, Code(IspCommand::SyncPacketNumber));
+    WriteLe32(link.Packet(), packet_offset::Data, number);
+    return SendPacket(link) && ReceiveReply(link);
+}
+
+bool SendCommand(IspLink& link, std::uint32_t command) {
+    link.currentCommand = command;
+    PreparePacket(link, command);
+    return SendPacket(link) && ReceiveReply(link);
+}
+
+bool SendEndCommand(IspLink& link) {
+    PreparePacket(link, Code(IspCommand::RunAprom));
+    return SendPacket(link);
+}
+
+}  // namespace fu

@@ -1,0 +1,70 @@
+// @brief IspLink: one packet sent and its reply awaited and validated under a deadline.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include "device/clock.h"
+#include "device/device_handle.h"
+#include "device/report_channel.h"
+#include "isp/packet.h"
+
+namespace fu {
+
+/// The last-error codes of SendPacket and ReceiveReply.
+enum class IspError : std::int32_t {
+    IspNoError = 0,  // also after a channel failure
+    IspShortReply = -1,
+    IspBadChecksum = -2,
+    IspTimeout = -3,
+};
+
+inline constexpr std::chrono::milliseconds IspShortDeadline{5000};
+inline constexpr std::chrono::milliseconds IspLongDeadline{20000};
+
+/// The transaction layer's state. The program owns one; the window and the update run store
+/// and close the device handle, the channel only uses it.
+struct IspLink {
+    explicit IspLink(Clock& tickSource) : clock(tickSource) {}
+    IspLink(const IspLink&) = delete;
+    IspLink& operator=(const IspLink&) = delete;
+
+    DeviceHandle deviceHandle;
+    std::uint32_t packetCounter = 1;
+    IspError lastError = IspError::IspNoError;
+    std::uint32_t currentCommand = 0;
+    std::array<std::uint8_t, ReportSize> outputReport{};
+    std::array<std::uint8_t, 256> replyArea{};
+    std::uint16_t sentChecksum = 0;
+    ReportChannel channel{deviceHandle};
+    Clock& clock;
+
+    /// The 64 packet bytes behind the output report's ID byte.
+    std::span<std::uint8_t, IspPacketSize> Packet() {
+        return std::span<std::uint8_t, ReportSize>(outputReport).subspan<1, IspPacketSize>();
+    }
+    /// The 64 reply bytes behind the reply area's ID byte.
+    std::span<const std::uint8_t, IspPacketSize> Reply() const {
+        return std::span<const std::uint8_t, 256>(replyArea).subspan<1, IspPacketSize>();
+    }
+};
+
+/// Clears the output report, puts the command and the packet counter in, advances the counter.
+void PreparePacket(IspLink& link, std::uint32_t command);
+/// Writes the output report (bounded by 1000 ms); keeps its checksum for the reply's echo.
+bool SendPacket(IspLink& link);
+/// Waits, within the current command's deadline (5000 or 20000 ms), for the reply to the last
+/// packet sent; true when it is valid, else the reason is in lastError.
+bool ReceiveReply(IspLink& link);
+/// 0xA4 with the packet number also at bytes 8..11; with reply.
+bool SyncPacketNumber(IspLink& link);
+/// A command without parameters, with reply; it becomes the current command first.
+bool SendCommand(IspLink& link, std::uint32_t command);
+/// 0xAB without reply.
+bool SendEndCommand(IspLink& link);
+
+/// The receive deadline that applies while `command` is current.
+std::chrono::milliseconds ReplyDeadline(std::uint32_t command);
+
+}  // namespace fu

@@ -1,0 +1,58 @@
+// @brief The bootloader's 64-byte packet layouts, command codes and the 16-bit checksum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace fu {
+
+inline constexpr std::size_t IspPacketSize = 64;
+
+/// Command codes (packet bytes 0..3). Continuation packets carry 0.
+enum class IspCommand : std::uint32_t {
+    Continuation = 0x00,
+    UpdateAprom = 0xA0,  // erase, then the first chunk
+    ReadConfig = 0xA2,
+    SyncPacketNumber = 0xA4,
+    GetVersion = 0xA6,
+    SetFlashSize = 0xAA,
+    RunAprom = 0xAB,  // end command: the bootloader starts the application
+    GetDeviceId = 0xB1,
+    ReadChecksum = 0xC8,
+    ResendNotice = 0xFF,
+};
+
+/// Byte offsets in an IspPacket / IspReply (the report-ID byte not counted).
+namespace packet_offset {
+inline constexpr std::size_t Command = 0;
+inline constexpr std::size_t Number = 4;
+inline constexpr std::size_t Data = 8;
+}  // namespace packet_offset
+namespace reply_offset {
+inline constexpr std::size_t ChecksumEcho = 0;
+inline constexpr std::size_t Number = 4;
+inline constexpr std::size_t Data = 8;
+}  // namespace reply_offset
+
+/// Sum of the bytes modulo 65536; 0 for an empty run.
+std::uint16_t Checksum16(std::span<const std::uint8_t> bytes);
+
+inline std::uint16_t ReadLe16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+inline std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(bytes[offset]) |
+           (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
+           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+inline void WriteLe16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
+    bytes[offset] = static_cast<std::uint8_t>(value);
+    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+inline void WriteLe32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace fu

@@ -1,0 +1,26 @@
+// @brief Writing the image into APROM and checking the device's checksum.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "isp/progress_port.h"
+#include "isp/session.h"
+
+namespace fu {
+
+inline constexpr std::size_t FirstChunkSize = 48;
+inline constexpr std::size_t ContinuationChunkSize = 56;
+inline constexpr int TransferPositionCap = 539;
+/// Repeats of one chunk after damaged replies before the transfer gives up.
+inline constexpr int MaxChunkResends = 8;
+
+/// Transfers the image and compares the device's checksum with session.expectedChecksum.
+/// Does not end the connection.
+bool ProgramAprom(IspSession& session, ProgressPort& progress);
+
+/// 0xC8 over [startAddress, startAddress + length); the device's checksum, or none on failure.
+std::optional<std::uint16_t> ReadApromChecksum(IspLink& link, std::uint32_t startAddress,
+                                               std::uint32_t length);
+
+}  // namespace fu

@@ -1,0 +1,31 @@
+// @brief IspSession: the program-wide records an update works on, passed by reference.
+#pragma once
+
+#include <cstdint>
+
+#include "device/hid_backend.h"
+#include "image/firmware_image.h"
+#include "image/message_pump.h"
+#include "isp/link.h"
+
+namespace fu {
+
+/// Whether a connection with the bootloader stands, and what it reported when it was made.
+struct IspConnection {
+    bool connected = false;
+    std::uint8_t bootloaderVersion = 0;
+    std::uint32_t deviceId = 0;
+};
+
+/// Everything an update touches. The application (or a test) owns each part.
+struct IspSession {
+    HidBackend& backend;
+    IspLink& link;
+    IspConnection& connection;
+    FirmwareImage& image;
+    HexLines hexLines;                   // the image to program, as Intel HEX lines
+    std::uint16_t expectedChecksum;      // what the device must report afterwards
+    MessagePump& messagePump;
+};
+
+}  // namespace fu

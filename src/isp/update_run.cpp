@@ -1,0 +1,48 @@
+#include "isp/update_run.h"
+
+#include "device/hid_device_finder.h"
+#include "isp/connection.h"
+#include "isp/programming.h"
+
+namespace fu {
+
+std::string_view UpdateOutcomeName(UpdateOutcome outcome) {
+    switch (outcome) {
+        case UpdateOutcome::BootloaderNotFound: return "BootloaderNotFound";
+        case UpdateOutcome::ConnectionFailed: return "ConnectionFailed";
+        case UpdateOutcome::ProgrammingFailed: return "ProgrammingFailed";
+        case UpdateOutcome::Programmed: return "Programmed";
+    }
+    return "?";
+}
+
+UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
+                                const std::function<void()>& onBootloaderOpened) {
+    IspLink& link = session.link;
+    link.deviceHandle.Release();
+    link.deviceHandle.Assign(FindHidDevice(session.backend, BootloaderVendorId, BootloaderProductId));
+    if (link.deviceHandle.IsEmpty()) {
+        EndConnection(session);
+        return UpdateOutcome::BootloaderNotFound;
+    }
+    progress.SetPosition(1);
+    if (onBootloaderOpened) onBootloaderOpened();
+
+    link.packetCounter = 1;
+    link.currentCommand = static_cast<std::uint32_t>(IspCommand::GetVersion);
+    if (!ConnectAndIdentify(session, progress)) {
+        EndConnection(session);
+        progress.SetPosition(progress.Position() + 1);
+        return UpdateOutcome::ConnectionFailed;
+    }
+    progress.SetPosition(15);
+
+    link.packetCounter = 1;
+    link.currentCommand = static_cast<std::uint32_t>(IspCommand::UpdateAprom);
+    const bool programmed = ProgramAprom(session, progress);
+    EndConnection(session);
+    progress.SetPosition(progress.Position() + 1);
+    return programmed ? UpdateOutcome::Programmed : UpdateOutcome::ProgrammingFailed;
+}
+
+}  // namespace fu
