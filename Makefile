@@ -1,5 +1,5 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
-.PHONY: all build run test test-asan bench fuzz clean
+.PHONY: all build run test test-asan bench fuzz kernel-test package clean
 
 all: build
 
@@ -27,6 +27,13 @@ fuzz:
 	scripts/install-deps build fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz
+
+kernel-test: build
+	tests/kernel/run-kernel-test
+
+package: build
+	scripts/install-deps package
+	cmake --build --preset default --target package
 
 clean:
 	rm -rf build build-asan build-fuzz

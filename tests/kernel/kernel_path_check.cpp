@@ -133,6 +133,14 @@ bool StopController(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string ReadAll(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+    close(fd);
+    return text;
+}
+
 class Verdict {
   public:
     explicit Verdict(std::string_view mode) : mode_(mode) {}
@@ -177,12 +185,24 @@ int Run(std::string_view mode, char** controllerArgs) {
     verdict.Check(monitor.FileDescriptor() >= 0, "hidraw monitor listening");
     NoticeCount notices;
 
+    // The controller reports what its flash holds on its standard output.
+    int output[2];
     pid_t controller = 0;
-    if (posix_spawn(&controller, controllerArgs[0], nullptr, nullptr, controllerArgs, environ) !=
-        0) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const bool piped = pipe(output) == 0;
+    if (piped) {
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+    }
+    const bool started = piped && posix_spawn(&controller, controllerArgs[0], &actions, nullptr,
+                                              controllerArgs, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) {
         verdict.Check(false, std::string("start ") + controllerArgs[0]);
         return verdict.Finish();
     }
+    close(output[1]);
 
     HidapiBackend backend;
     verdict.Check(AwaitListed(backend, BootloaderVendorId, BootloaderProductId),
@@ -239,6 +259,18 @@ int Run(std::string_view mode, char** controllerArgs) {
                   "device handle ended");
     verdict.Check(OpenHidrawDescriptors() == 0, "no hidraw node left open");
     verdict.Check(StopController(controller), "controller exited cleanly");
+    const std::string report = ReadAll(output[0]);
+    std::fputs(report.c_str(), stdout);
+    if (unplug) {
+        verdict.Check(report.find("unplugged on packet") != std::string::npos,
+                      "controller unplugged mid-transfer");
+    } else {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "flash checksum 0x%04X, whole image",
+                      EmbeddedFirmwareChecksum());
+        verdict.Check(report.find(expected) != std::string::npos,
+                      std::string("device's ") + expected);
+    }
     return verdict.Finish();
 }
 
