@@ -151,17 +151,11 @@ int Run(unsigned unplugAt) {
             std::printf("uhid-controller: unplugged on packet %u\n", packets);
             continue;
         }
-        const auto reply = model.Receive(payload.first<IspPacketSize>());
-        if (reply) {
-            uhid.Input(*reply);
-            continue;
-        }
-        if (ReadLe32(payload, packet_offset::Command) !=
-            static_cast<std::uint32_t>(IspCommand::RunAprom)) {
-            continue;
-        }
+        const BootloaderResponse response = model.HandlePacket(payload.first<IspPacketSize>());
+        if (response.reply) uhid.Input(*response.reply);
+        if (!response.endRequested) continue;
         std::printf("uhid-controller: end command after %u packets; flash checksum 0x%04X, %s\n",
-                    packets, model.FlashChecksum(),
+                    packets, model.ImageChecksum(),
                     model.HoldsWholeImage() ? "whole image" : "incomplete image");
         uhid.Destroy();
         if (!model.HoldsWholeImage()) continue;
