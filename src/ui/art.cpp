@@ -1,9 +1,8 @@
 #include "ui/art.h"
 
-#include <QDir>
-#include <QFontDatabase>
+#include "ui/art/art_fonts.h"
+
 #include <QPainter>
-#include <QStringList>
 #include <QSvgRenderer>
 
 // The resource lives in a static library: referring to it keeps the linker from dropping it.
@@ -18,18 +17,11 @@ static void InitArtResources() {
 namespace fu {
 
 QString RegisterArtFont() {
-    static const QString family = [] {
+    static const bool registered = [] {
         InitArtResources();
-        QString first;
-        const QDir fonts(QStringLiteral(":/art/fonts"));
-        for (const QString& file : fonts.entryList({"*.ttf", "*.otf"}, QDir::Files, QDir::Name)) {
-            const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (first.isEmpty() && !families.isEmpty()) first = families.first();
-        }
-        return first;
+        return RegisterArtFonts();
     }();
-    return family;
+    return registered ? QString::fromLatin1(kArtFontFamily) : QString();
 }
 
 QPixmap RenderArt(const QString& name, QSize size, qreal devicePixelRatio) {
