@@ -1,0 +1,22 @@
+// @brief The window's artwork: the bundled font, the pictures rendered once, the icon.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+namespace fu {
+
+/// Registers the bundled font with the application (once); the pictures' lettering names it.
+/// Returns its family, or an empty string when the resource holds no usable font.
+QString RegisterArtFont();
+
+/// Renders the picture `name` (e.g. "image6") at `size` logical pixels for `devicePixelRatio`.
+/// The result is kept by the caller; nothing is decoded again afterwards.
+QPixmap RenderArt(const QString& name, QSize size, qreal devicePixelRatio);
+
+/// The window icon.
+QIcon ArtIcon();
+
+}  // namespace fu

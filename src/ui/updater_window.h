@@ -1,0 +1,128 @@
+// @brief TForm1: the updater's one window, with its pictures, device tracking and the update run.
+#pragma once
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "device/clock.h"
+#include "device/hid_backend.h"
+#include "image/embedded_firmware.h"
+#include "isp/progress_port.h"
+#include "isp/session.h"
+#include "ui/device_notice_source.h"
+#include "ui/form_design.h"
+#include "ui/picture.h"
+
+namespace fu {
+
+/// The outcome of an evaluation of the attached devices; never stored.
+enum class DeviceState { NoDevice, ApplicationMode, BootloaderReady };
+
+/// The image an Update writes and the checksum the device must then report.
+struct FirmwareToWrite {
+    HexLines lines = EmbeddedFirmwareLines();
+    std::uint16_t expectedChecksum = EmbeddedFirmwareChecksum();
+};
+
+/// The window keeps its form design's names. It drives the backend, clock and notice source it
+/// is given (all must outlive it) and owns the program's one IspLink, IspConnection and
+/// FirmwareImage. Construction is the start-up sequence: it finds the devices and shows a screen.
+class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
+  public:
+    TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, FormTimings timings = {},
+           FirmwareToWrite firmware = {});
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    Picture* Image1;
+    Picture* Image2;
+    Picture* Image3;
+    Picture* Image4;
+    Picture* Image5;
+    Picture* Image6;
+    Picture* Image7;
+    Picture* Image8;
+    Picture* Image9;
+    Picture* Image10;
+    Picture* Image11;
+    Picture* Image12;
+    Picture* Image13;
+    Picture* Image14;
+    Picture* Image15;
+    Picture* Image16;
+    Picture* Image17;
+    Picture* Image18;
+    Picture* Image19;
+    QPushButton* Button3;
+    QProgressBar* ProgressBar1;
+    QTimer* Timer1;
+    QTimer* Timer2;
+    QTimer* Timer3;
+
+    void Button3Click();
+    void FormClose();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    /// The device-change handler: the window's reaction to one arrival or removal notice.
+    void DeviceChange(DeviceNotice notice);
+
+    void HideScreens();
+    void HideStrips();
+    void StartAnimation(int first, int count,
+                        std::optional<std::chrono::milliseconds> interval = std::nullopt);
+    void StopAnimation();
+    /// Needs the device handle empty; keeps the bootloader's handle when found.
+    DeviceState EvaluateDeviceState();
+    void ShowDeviceScreen(DeviceState state);
+    void ReleaseDeviceHandle();
+    /// The hook the update run calls once the bootloader is open.
+    void OnBootloaderOpened();
+
+    bool UpdateFinished = false;
+    bool UpdateSucceeded = false;
+
+    /// The transaction layer's record; its device handle is the window's one handle.
+    const IspLink& Link() const { return link_; }
+    /// True while Button3Click's run has not returned.
+    bool UpdateRunning() const { return runInProgress_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void ProcessPendingMessages() override;
+    int Position() const override;
+    void SetPosition(int position) override;
+
+    bool IsPresent(long vendorId, long productId);
+    /// Tells assistive technology what the screen now says, when that changed.
+    void AnnounceScreen();
+
+    HidBackend& backend_;
+    Clock& clock_;
+    DeviceNoticeSource& notices_;
+    const FormTimings timings_;
+    IspLink link_;
+    IspConnection connection_;
+    std::unique_ptr<FirmwareImage> image_;
+    IspSession session_;
+
+    int firstFrame_ = 0;
+    int frameCount_ = 0;
+    int animationCounter_ = 0;
+
+    bool runInProgress_ = false;
+    bool closeRequested_ = false;
+    bool closed_ = false;
+    QString announced_;
+};
+
+}  // namespace fu
