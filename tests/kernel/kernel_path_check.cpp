@@ -41,14 +41,17 @@ class RecordingProgress final : public ProgressPort {
     int Position() const override { return positions_.empty() ? 0 : positions_.back(); }
     void SetPosition(int position) override {
         positions_.push_back(position);
-        lastChange_ = std::chrono::steady_clock::now();
+        times_.push_back(std::chrono::steady_clock::now());
     }
     const std::vector<int>& Positions() const { return positions_; }
-    SteadyTime LastChange() const { return lastChange_; }
+    // When the transfer last moved on: the run's own closing step comes after it.
+    SteadyTime LastTransferStep() const {
+        return times_.size() >= 2 ? times_[times_.size() - 2] : SteadyTime{};
+    }
 
   private:
     std::vector<int> positions_;
-    SteadyTime lastChange_ = std::chrono::steady_clock::now();
+    std::vector<SteadyTime> times_;
 };
 
 // The positions a run without resends sets, given what it read from the device.
@@ -242,10 +245,10 @@ int Run(std::string_view mode, char** controllerArgs) {
         AwaitNotices(monitor, notices, 2, 1);
     } else {
         verdict.Check(outcome == UpdateOutcome::ProgrammingFailed, "outcome ProgrammingFailed");
-        const auto afterLastProgress = end - progress.LastChange();
-        std::printf("kernel-path-check unplug: returned %lld ms after the last position\n",
-                    static_cast<long long>(ms(afterLastProgress)));
-        verdict.Check(afterLastProgress <= IspLongDeadline + DeadlineSlack,
+        const auto afterLastStep = end - progress.LastTransferStep();
+        std::printf("kernel-path-check unplug: returned %lld ms after the transfer's last step\n",
+                    static_cast<long long>(ms(afterLastStep)));
+        verdict.Check(afterLastStep <= IspLongDeadline + DeadlineSlack,
                       "failed within the reply deadline");
         verdict.Check(!IsListed(backend, BootloaderVendorId, BootloaderProductId),
                       "bootloader gone");

@@ -44,6 +44,7 @@ constexpr std::uint8_t ReportDescriptor[] = {
 
 constexpr std::uint16_t BusUsb = 0x03;
 constexpr std::chrono::milliseconds ApplicationStartDelay{50};
+constexpr std::chrono::milliseconds UnplugDelay{100};
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -146,6 +147,8 @@ int Run(unsigned unplugAt) {
             continue;
         }
         if (++packets == unplugAt) {
+            // Pulled out while the host awaits the reply, as a user would.
+            std::this_thread::sleep_for(UnplugDelay);
             uhid.Destroy();
             unplugged = true;
             std::printf("uhid-controller: unplugged on packet %u\n", packets);
