@@ -178,11 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SimClock clock(SimClock::Mode::Simulated,
                    std::chrono::milliseconds(input.ConsumeIntegral<std::uint32_t>()));
     SimulatedController controller(clock);
-    if (!input.ConsumeBool())
+    if (input.ConsumeBool())
         controller.Bootloader().SetVersion(input.ConsumeIntegral<std::uint8_t>());
-    if (!input.ConsumeBool())
+    if (input.ConsumeBool())
         controller.Bootloader().SetDeviceId(input.ConsumeIntegral<std::uint32_t>());
-    if (input.ConsumeIntegralInRange<int>(0, 15) != 0) controller.PlugBootloader();
+    // An input that runs out leaves a faithful device, so even short inputs reach the end.
+    if (input.ConsumeIntegralInRange<int>(0, 15) != 15) controller.PlugBootloader();
     controller.SetResponseHook(
         [&input](const PacketRecord&, PacketResponse& response) { Decide(input, response); });
 
