@@ -175,17 +175,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace fu;
     FuzzedDataProvider input(data, size);
 
-    SimClock clock(SimClock::Mode::Simulated,
-                   std::chrono::milliseconds(input.ConsumeIntegral<std::uint32_t>()));
+    // The first byte sets up the device; an input that runs out leaves a faithful device that
+    // is plugged in, so even short inputs reach the end of the run.
+    const auto setup = input.ConsumeIntegral<std::uint8_t>();
+    const std::uint32_t startTicks = setup & 1 ? input.ConsumeIntegral<std::uint32_t>() : 0;
+    SimClock clock(SimClock::Mode::Simulated, std::chrono::milliseconds(startTicks));
     SimulatedController controller(clock);
-    if (input.ConsumeBool())
-        controller.Bootloader().SetVersion(input.ConsumeIntegral<std::uint8_t>());
-    if (input.ConsumeBool())
-        controller.Bootloader().SetDeviceId(input.ConsumeIntegral<std::uint32_t>());
-    // An input that runs out leaves a faithful device, so even short inputs reach the end.
-    if (input.ConsumeIntegralInRange<int>(0, 15) != 15) controller.PlugBootloader();
+    if (setup & 2) controller.Bootloader().SetVersion(input.ConsumeIntegral<std::uint8_t>());
+    if (setup & 4) controller.Bootloader().SetDeviceId(input.ConsumeIntegral<std::uint32_t>());
+    if (!(setup & 8)) controller.PlugBootloader();
+    // The next byte lets the first packets pass untouched, so faults land anywhere in the
+    // transfer of several hundred packets without needing as many input bytes.
+    const unsigned untouched = input.ConsumeIntegral<std::uint8_t>() * 2u;
     controller.SetResponseHook(
-        [&input](const PacketRecord&, PacketResponse& response) { Decide(input, response); });
+        [&input, untouched](const PacketRecord& packet, PacketResponse& response) {
+            if (packet.ordinal > untouched) Decide(input, response);
+        });
 
     IspLink link(clock);
     IspConnection connection;
