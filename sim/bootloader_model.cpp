@@ -38,6 +38,7 @@ void BootloaderModel::LoadAprom(std::uint32_t startAddress, std::span<const std:
     image_ = {startAddress, static_cast<std::uint32_t>(bytes.size()), 0};
     imageKnown_ = true;
     Program(bytes);
+    lastChunk_ = 0;  // a finished image has no chunk to take back
 }
 
 void BootloaderModel::Program(std::span<const std::uint8_t> chunk) {
