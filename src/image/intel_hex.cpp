@@ -89,7 +89,7 @@ bool Fail(HexLoadFailure* failure, std::size_t lineNumber, MakeReason makeReason
 
 bool FailAtLine(HexLoadFailure* failure, std::size_t lineIndex, std::string_view line) {
     return Fail(failure, lineIndex + 1, [&] {
-        return std::string(line.empty() ? "empty line before the End Of File record"
+        return std::string(line.empty() ? "empty line where a record is expected"
                                         : "the line does not begin with ':'");
     });
 }
