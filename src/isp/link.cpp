@@ -47,7 +47,9 @@ bool ReceiveReply(IspLink& link) {
     };
 
     for (;;) {
-        ReadReport read = link.channel.BeginRead(link.replyArea, remaining());
+        // Starting the read does not wait: a device that goes away while the read is
+        // outstanding counts as a read not yet complete, not as one that failed to start.
+        ReadReport read = link.channel.BeginRead(link.replyArea, std::chrono::milliseconds(0));
         if (read.outcome == ReadOutcome::ReadFailed) return false;
         while (read.outcome != ReadOutcome::ReadCompleted) {
             if (passed()) {
