@@ -35,7 +35,8 @@ void PrintUsage() {
     std::fputs(
         "usage: isp-trace [--version N] [--device-id N] [--latency-us N] [--erase-ms N]\n"
         "                 [--image FILE] [--no-bootloader] [--bytes] [--real-time]\n"
-        "                 [--fault KIND@K]...   KIND: noreply badecho short stale writestall unplug\n",
+        "                 [--fault KIND@K]...   KIND: noreply badecho short stale writestall "
+        "unplug\n",
         stderr);
 }
 
@@ -47,7 +48,8 @@ std::optional<long> ParseNumber(std::string_view text) {
     }
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
     return value;
 }
 
@@ -58,9 +60,9 @@ std::optional<FaultPlan> ParseFault(std::string_view text) {
     const auto ordinal = ParseNumber(text.substr(at + 1));
     if (!ordinal || *ordinal < 1 || *ordinal > 0xFFFFFFFFL) return std::nullopt;
     static constexpr std::pair<std::string_view, SimFault> kinds[] = {
-        {"noreply", SimFault::NoReply},           {"badecho", SimFault::WrongEcho},
-        {"short", SimFault::ShortReply},          {"stale", SimFault::StaleReplyFirst},
-        {"writestall", SimFault::WritePending},   {"unplug", SimFault::UnplugBefore},
+        {"noreply", SimFault::NoReply},         {"badecho", SimFault::WrongEcho},
+        {"short", SimFault::ShortReply},        {"stale", SimFault::StaleReplyFirst},
+        {"writestall", SimFault::WritePending}, {"unplug", SimFault::UnplugBefore},
     };
     for (const auto& [name, fault] : kinds) {
         if (name == kind) {
@@ -127,14 +129,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 }
 
 class TracePrinter final : public SimObserver, public ProgressPort {
-public:
+  public:
     explicit TracePrinter(bool bytes) : bytes_(bytes) {}
 
     void PacketReceived(const PacketRecord& record) override {
         if (!record.delivered) return;
         const auto& packet = record.packet;
         std::printf("pkt %u cmd=0x%02X num=%u\n", record.ordinal,
-                    ReadLe32(packet, packet_offset::Command), ReadLe32(packet, packet_offset::Number));
+                    ReadLe32(packet, packet_offset::Command),
+                    ReadLe32(packet, packet_offset::Number));
         if (bytes_) {
             std::printf("data ");
             for (const std::uint8_t byte : packet) std::printf("%02X", byte);
@@ -146,7 +149,8 @@ public:
         // A short report may not reach the number or even the echo.
         const auto field = [&](std::size_t offset, std::size_t width) -> unsigned long {
             if (report.size() < 1 + offset + width) return 0;
-            return width == 2 ? ReadLe16(report.subspan(1), offset) : ReadLe32(report.subspan(1), offset);
+            return width == 2 ? ReadLe16(report.subspan(1), offset)
+                              : ReadLe32(report.subspan(1), offset);
         };
         std::printf("rep %u num=%lu echo=0x%04lX\n", reply.ordinal, field(reply_offset::Number, 4),
                     field(reply_offset::ChecksumEcho, 2));
@@ -158,7 +162,7 @@ public:
         std::printf("pos %d\n", position);
     }
 
-private:
+  private:
     bool bytes_;
     int position_ = 0;
 };
@@ -213,8 +217,8 @@ int main(int argc, char** argv) {
     IspLink link(sim.clock);
     IspConnection connection;
     NoMessagePump pump;
-    IspSession session{sim.backend, link,     connection, *image,
-                       hexLines,    EmbeddedFirmwareChecksum(), pump};
+    IspSession session{sim.backend, link, connection, *image, hexLines, EmbeddedFirmwareChecksum(),
+                       pump};
     const UpdateOutcome outcome = RunFirmwareUpdate(session, printer, {});
     controller.RemoveObserver(printer);
 

@@ -6,7 +6,11 @@ namespace fu {
 struct HidrawMonitor::Impl {};
 HidrawMonitor::HidrawMonitor() : impl_(nullptr) {}
 HidrawMonitor::~HidrawMonitor() = default;
-int HidrawMonitor::FileDescriptor() const { return -1; }
-std::vector<DeviceNotice> HidrawMonitor::ReadNotices() { return {}; }
+int HidrawMonitor::FileDescriptor() const {
+    return -1;
+}
+std::vector<DeviceNotice> HidrawMonitor::ReadNotices() {
+    return {};
+}
 
 }  // namespace fu

@@ -1,5 +1,7 @@
 // Whole update runs against the simulated controller: outcome, progress positions and the
 // commands the device received, one row per scenario.
+#include "isp/update_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,21 +10,20 @@
 #include <vector>
 
 #include "image/embedded_firmware.h"
-#include "isp/update_run.h"
 #include "sim/simulated_setup.h"
 
 namespace fu {
 namespace {
 
-constexpr std::uint32_t A0 = 0xA0, A2 = 0xA2, A4 = 0xA4, A6 = 0xA6, AA = 0xAA, AB = 0xAB,
-                        B1 = 0xB1, C8 = 0xC8, FF = 0xFF, Cont = 0x00;
+constexpr std::uint32_t A0 = 0xA0, A2 = 0xA2, A4 = 0xA4, A6 = 0xA6, AA = 0xAA, AB = 0xAB, B1 = 0xB1,
+                        C8 = 0xC8, FF = 0xFF, Cont = 0x00;
 // Resends of one chunk before the transfer gives up.
 constexpr int ChunkResendLimit = 8;
 // Continuation packets of the built-in image: 20,940 bytes = 48 + 373 x 56 + 4.
 constexpr int BuiltInContinuations = 374;
 
 class RecordingProgress final : public ProgressPort {
-public:
+  public:
     int Position() const override { return position_; }
     void SetPosition(int position) override {
         position_ = position;
@@ -30,7 +31,7 @@ public:
     }
     std::vector<int> positions;
 
-private:
+  private:
     int position_ = 0;
 };
 
@@ -137,7 +138,8 @@ struct UpdateFixture {
     std::vector<std::uint32_t> DeliveredCommands() const {
         std::vector<std::uint32_t> commands;
         for (const PacketRecord& record : sim.controller.Packets()) {
-            if (record.delivered) commands.push_back(ReadLe32(record.packet, packet_offset::Command));
+            if (record.delivered)
+                commands.push_back(ReadLe32(record.packet, packet_offset::Command));
         }
         return commands;
     }
@@ -181,37 +183,74 @@ std::vector<Scenario> Scenarios() {
         return c.Add({AB}).items;
     };
     const auto refused = [](std::uint8_t version) {
-        return Scenario{"", version, {}, UpdateOutcome::ConnectionFailed, Positions().Range(1, 5).items,
+        return Scenario{"",
+                        version,
+                        {},
+                        UpdateOutcome::ConnectionFailed,
+                        Positions().Range(1, 5).items,
                         {A4, A4, A6}};
     };
 
-    rows.push_back({"BuiltInImageVersion35", 35, {}, UpdateOutcome::Programmed, success(false),
+    rows.push_back({"BuiltInImageVersion35",
+                    35,
+                    {},
+                    UpdateOutcome::Programmed,
+                    success(false),
                     programCommands(false, BuiltInContinuations)});
-    rows.push_back({"Version38", 38, {}, UpdateOutcome::Programmed, success(false),
+    rows.push_back({"Version38",
+                    38,
+                    {},
+                    UpdateOutcome::Programmed,
+                    success(false),
                     programCommands(false, BuiltInContinuations)});
-    rows.push_back({"Version1SetsFlashSizeAndReadsChecksum", 1, {}, UpdateOutcome::Programmed, success(true),
+    rows.push_back({"Version1SetsFlashSizeAndReadsChecksum",
+                    1,
+                    {},
+                    UpdateOutcome::Programmed,
+                    success(true),
                     programCommands(true, BuiltInContinuations)});
-    rows.push_back({"Version34SetsFlashSizeAndReadsChecksum", 34, {}, UpdateOutcome::Programmed,
-                    success(true), programCommands(true, BuiltInContinuations)});
+    rows.push_back({"Version34SetsFlashSizeAndReadsChecksum",
+                    34,
+                    {},
+                    UpdateOutcome::Programmed,
+                    success(true),
+                    programCommands(true, BuiltInContinuations)});
     for (const std::uint8_t version : {0, 39, 255}) {
         Scenario row = refused(version);
-        row.name = version == 0 ? "Version0Refused" : version == 39 ? "Version39Refused" : "Version255Refused";
+        row.name = version == 0    ? "Version0Refused"
+                   : version == 39 ? "Version39Refused"
+                                   : "Version255Refused";
         rows.push_back(row);
     }
-    rows.push_back({"DeviceIdZeroRefused", 35, {}, UpdateOutcome::ConnectionFailed,
-                    Positions().Range(1, 6).items, {A4, A4, A6, B1}, std::nullopt, 0u});
+    rows.push_back({"DeviceIdZeroRefused",
+                    35,
+                    {},
+                    UpdateOutcome::ConnectionFailed,
+                    Positions().Range(1, 6).items,
+                    {A4, A4, A6, B1},
+                    std::nullopt,
+                    0u});
     {
         Commands c;
         c.Add({A4});  // the first sync goes unanswered and is sent once more
         for (auto cmd : programCommands(false, BuiltInContinuations)) c.Add({cmd});
-        rows.push_back({"FirstSyncFailsOnce", 35, {Fault(SimFault::NoReply, 1)}, UpdateOutcome::Programmed,
-                        success(false), c.items});
+        rows.push_back({"FirstSyncFailsOnce",
+                        35,
+                        {Fault(SimFault::NoReply, 1)},
+                        UpdateOutcome::Programmed,
+                        success(false),
+                        c.items});
     }
-    rows.push_back({"FirstTwoSyncsFail", 35, {Fault(SimFault::NoReply, 1), Fault(SimFault::NoReply, 2)},
-                    UpdateOutcome::ConnectionFailed, {1, 2, 3}, {A4, A4}});
+    rows.push_back({"FirstTwoSyncsFail",
+                    35,
+                    {Fault(SimFault::NoReply, 1), Fault(SimFault::NoReply, 2)},
+                    UpdateOutcome::ConnectionFailed,
+                    {1, 2, 3},
+                    {A4, A4}});
     // Packets 1-5 connect, 6 syncs, 7 is the first programming packet, 8 on are continuations.
-    for (const auto& [name, kind] : {std::pair{"WrongEchoOnContinuationResends", SimFault::WrongEcho},
-                                     std::pair{"ShortReplyOnContinuationResends", SimFault::ShortReply}}) {
+    for (const auto& [name, kind] :
+         {std::pair{"WrongEchoOnContinuationResends", SimFault::WrongEcho},
+          std::pair{"ShortReplyOnContinuationResends", SimFault::ShortReply}}) {
         Positions p = ConnectedPositions(false);
         p.Add({16, 17, 18, 19, 20, 19});  // the damaged second chunk takes its step back
         p.Range(20, 392).Add({393});
@@ -221,44 +260,72 @@ std::vector<Scenario> Scenarios() {
     }
     {
         Positions p = ConnectedPositions(false);
-        rows.push_back({"TimeoutOnFirstProgrammingPacket", 35, {Fault(SimFault::NoReply, 7)},
-                        UpdateOutcome::ProgrammingFailed, p.Add({16, 17, 18, 19}).items,
+        rows.push_back({"TimeoutOnFirstProgrammingPacket",
+                        35,
+                        {Fault(SimFault::NoReply, 7)},
+                        UpdateOutcome::ProgrammingFailed,
+                        p.Add({16, 17, 18, 19}).items,
                         ConnectCommands(false).Add({A4, A0, AB}).items});
     }
     {
         Positions p = ConnectedPositions(false);
-        rows.push_back({"TimeoutOnContinuationIsNotResent", 35, {Fault(SimFault::NoReply, 9)},
-                        UpdateOutcome::ProgrammingFailed, p.Add({16, 17, 18, 19, 20, 21}).items,
+        rows.push_back({"TimeoutOnContinuationIsNotResent",
+                        35,
+                        {Fault(SimFault::NoReply, 9)},
+                        UpdateOutcome::ProgrammingFailed,
+                        p.Add({16, 17, 18, 19, 20, 21}).items,
                         ConnectCommands(false).Add({A4, A0, Cont, Cont, AB}).items});
     }
     {
         // Version 34: 6 connection packets, sync, 0xA0, 374 continuations, then 0xC8 as 383.
-        rows.push_back({"TimeoutOnChecksumRead", 34, {Fault(SimFault::NoReply, 383)},
-                        UpdateOutcome::ProgrammingFailed, success(true),
+        rows.push_back({"TimeoutOnChecksumRead",
+                        34,
+                        {Fault(SimFault::NoReply, 383)},
+                        UpdateOutcome::ProgrammingFailed,
+                        success(true),
                         programCommands(true, BuiltInContinuations)});
     }
     {
         FaultPlan wrong = Fault(SimFault::WrongChecksum, 1, true);
-        rows.push_back({"WrongFinalChecksum", 35, {wrong}, UpdateOutcome::ProgrammingFailed, success(false),
+        rows.push_back({"WrongFinalChecksum",
+                        35,
+                        {wrong},
+                        UpdateOutcome::ProgrammingFailed,
+                        success(false),
                         programCommands(false, BuiltInContinuations)});
         wrong.reportedChecksum = 0x58F8;
-        rows.push_back({"ChecksumWithBytesSwapped", 35, {wrong}, UpdateOutcome::ProgrammingFailed,
-                        success(false), programCommands(false, BuiltInContinuations)});
-        rows.push_back({"ChecksumWithBytesSwappedVersion34", 34, {wrong}, UpdateOutcome::ProgrammingFailed,
-                        success(true), programCommands(true, BuiltInContinuations)});
+        rows.push_back({"ChecksumWithBytesSwapped",
+                        35,
+                        {wrong},
+                        UpdateOutcome::ProgrammingFailed,
+                        success(false),
+                        programCommands(false, BuiltInContinuations)});
+        rows.push_back({"ChecksumWithBytesSwappedVersion34",
+                        34,
+                        {wrong},
+                        UpdateOutcome::ProgrammingFailed,
+                        success(true),
+                        programCommands(true, BuiltInContinuations)});
     }
     for (const auto& [name, length, continuations] :
          {std::tuple{"ImageLength0", 0, 0}, std::tuple{"ImageLength48", 48, 0},
-          std::tuple{"ImageLength49", 49, 1}, std::tuple{"LongImageCapsPositionsAt539", 48 + 56 * 600, 600}}) {
+          std::tuple{"ImageLength49", 49, 1},
+          std::tuple{"LongImageCapsPositionsAt539", 48 + 56 * 600, 600}}) {
         Positions p = ConnectedPositions(false);
         CleanTransfer(p, continuations).Add({std::min(18 + continuations, 539) + 1});
-        rows.push_back({name, 35, {}, UpdateOutcome::Programmed, p.items, programCommands(false, continuations),
+        rows.push_back({name,
+                        35,
+                        {},
+                        UpdateOutcome::Programmed,
+                        p.items,
+                        programCommands(false, continuations),
                         static_cast<std::size_t>(length)});
     }
     {
         // The second chunk is damaged nine times: eight resends, then the transfer gives up.
         std::vector<FaultPlan> faults;
-        for (int i = 0; i <= ChunkResendLimit; ++i) faults.push_back(Fault(SimFault::WrongEcho, 9 + 2 * i));
+        for (int i = 0; i <= ChunkResendLimit; ++i)
+            faults.push_back(Fault(SimFault::WrongEcho, 9 + 2 * i));
         Positions p = ConnectedPositions(false);
         p.Add({16, 17, 18, 19, 20});
         for (int i = 0; i < ChunkResendLimit; ++i) p.Add({19, 20});
@@ -266,8 +333,8 @@ std::vector<Scenario> Scenarios() {
         Commands c = ConnectCommands(false);
         c.Add({A4, A0, Cont, Cont});
         for (int i = 0; i < ChunkResendLimit; ++i) c.Add({FF, Cont});
-        rows.push_back({"ResendLimitEndsTransfer", 35, faults, UpdateOutcome::ProgrammingFailed, p.items,
-                        c.Add({AB}).items});
+        rows.push_back({"ResendLimitEndsTransfer", 35, faults, UpdateOutcome::ProgrammingFailed,
+                        p.items, c.Add({AB}).items});
         faults.pop_back();
         Positions ok = ConnectedPositions(false);
         ok.Add({16, 17, 18, 19, 20});
@@ -277,22 +344,35 @@ std::vector<Scenario> Scenarios() {
         okc.Add({A4, A0, Cont, Cont});
         for (int i = 0; i < ChunkResendLimit; ++i) okc.Add({FF, Cont});
         okc.Repeat(Cont, BuiltInContinuations - 2).Add({AB});
-        rows.push_back({"EightResendsStillSucceed", 35, faults, UpdateOutcome::Programmed, ok.items, okc.items});
+        rows.push_back({"EightResendsStillSucceed", 35, faults, UpdateOutcome::Programmed, ok.items,
+                        okc.items});
     }
-    rows.push_back({"NoBootloader", 35, {}, UpdateOutcome::BootloaderNotFound, {}, {}, std::nullopt,
-                    std::nullopt, false});
+    rows.push_back({"NoBootloader",
+                    35,
+                    {},
+                    UpdateOutcome::BootloaderNotFound,
+                    {},
+                    {},
+                    std::nullopt,
+                    std::nullopt,
+                    false});
     {
         // Gone as the 100th packet (the 93rd continuation) is written: no end command reaches it.
         Positions p = ConnectedPositions(false);
         CleanTransfer(p, 93).Add({112});
-        rows.push_back({"UnplugDuringTransfer", 35, {Fault(SimFault::UnplugBefore, 100)},
-                        UpdateOutcome::ProgrammingFailed, p.items,
+        rows.push_back({"UnplugDuringTransfer",
+                        35,
+                        {Fault(SimFault::UnplugBefore, 100)},
+                        UpdateOutcome::ProgrammingFailed,
+                        p.items,
                         ConnectCommands(false).Add({A4, A0}).Repeat(Cont, 92).items});
     }
     return rows;
 }
 
-void PrintTo(const Scenario& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const Scenario& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UpdateRunScenario : public testing::TestWithParam<Scenario> {};
 
@@ -334,12 +414,16 @@ TEST(UpdateRun, ResendNoticeAndRepeatedChunkTakeTheNextNumbers) {
     f.sim.controller.InjectFault(Fault(SimFault::WrongEcho, 9));
     ASSERT_EQ(f.Run(), UpdateOutcome::Programmed);
     const auto& packets = f.sim.controller.Packets();
-    const auto number = [&](std::size_t ordinal) { return ReadLe32(packets[ordinal - 1].packet, 4); };
+    const auto number = [&](std::size_t ordinal) {
+        return ReadLe32(packets[ordinal - 1].packet, 4);
+    };
     EXPECT_EQ(number(10), number(9) + 2);  // the resend notice
     EXPECT_EQ(number(11), number(9) + 4);  // the same chunk again
     // The notice carries the damaged chunk; the repeat carries the same bytes.
-    EXPECT_TRUE(std::equal(packets[9].packet.begin() + 8, packets[9].packet.end(), packets[8].packet.begin() + 8));
-    EXPECT_TRUE(std::equal(packets[10].packet.begin() + 8, packets[10].packet.end(), packets[8].packet.begin() + 8));
+    EXPECT_TRUE(std::equal(packets[9].packet.begin() + 8, packets[9].packet.end(),
+                           packets[8].packet.begin() + 8));
+    EXPECT_TRUE(std::equal(packets[10].packet.begin() + 8, packets[10].packet.end(),
+                           packets[8].packet.begin() + 8));
 }
 
 TEST(UpdateRun, ShortLastChunkKeepsThePreviousPacketBehindIt) {
