@@ -18,7 +18,7 @@ constexpr std::size_t FirstChunkOffset = packet_offset::Data + 8;
 constexpr std::uint8_t FirstVersionWithChecksumInReply = 35;
 constexpr std::uint8_t LastVersionWithChecksumInReply = 38;
 
-constexpr std::uint32_t Code(IspCommand command) {
+[[maybe_unused]] constexpr std::uint32_t Code(IspCommand command) {
     return static_cast<std::uint32_t>(command);
 }
 
@@ -38,6 +38,7 @@ void BootloaderModel::LoadAprom(std::uint32_t startAddress, std::span<const std:
     EraseAprom();
     AnnounceImage(startAddress, static_cast<std::uint32_t>(bytes.size()));
     Program(bytes);
+    lastChunk_ = 0;  // a finished image has no chunk to take back
 }
 
 void BootloaderModel::Program(std::span<const std::uint8_t> chunk) {
