@@ -99,9 +99,9 @@ TEST_F(ArtTest, SourcesUseOnlyWhatTheRendererDrawsAndTheBundledTypeface) {
         for (const QString& family : QFontDatabase::applicationFontFamilies(id)) bundled << family;
     }
     ASSERT_TRUE(bundled.contains(QString::fromLatin1(kArtFontFamily)));
-    const QSet<QString> drawn{"svg",     "g",     "defs",           "rect",           "circle",
-                              "ellipse", "line",  "polyline",       "polygon",        "path",
-                              "text",    "tspan", "linearGradient", "radialGradient", "stop"};
+    const QSet<QString> drawn{
+        "svg",      "title",   "g",    "defs", "rect",  "circle",         "ellipse",        "line",
+        "polyline", "polygon", "path", "text", "tspan", "linearGradient", "radialGradient", "stop"};
     const QString ignored[] = {"filter", "mask", "clip-path", "class"};
 
     for (const ArtPicture& picture : kArtPictures) {
