@@ -1,5 +1,5 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
-.PHONY: all build run test test-asan bench fuzz clean
+.PHONY: all build run test test-asan bench fuzz art clean
 
 all: build
 
@@ -22,6 +22,9 @@ test-asan:
 
 bench: build
 	build/bin/update-bench
+
+art: build
+	build/bin/render-art build/art
 
 # Each libFuzzer target for FUZZ_SECONDS (default 60); any finding fails.
 fuzz:

@@ -1,0 +1,31 @@
+// @brief Arrival and removal notices of HID interfaces (Linux hidraw), for the window to act on.
+#pragma once
+
+#include <vector>
+
+namespace fu {
+
+/// What the window's device-change handling reads of a notice. Every hidraw arrival is the
+/// arrival of a device interface.
+enum class DeviceNotice { InterfaceArrival, Removal };
+
+/// Listens to hidraw add and remove events: udev's when a udev daemon runs, else the kernel's own.
+/// Owns its sockets; one per window, alive from start-up to close.
+class HidrawMonitor {
+  public:
+    HidrawMonitor();
+    ~HidrawMonitor();
+    HidrawMonitor(const HidrawMonitor&) = delete;
+    HidrawMonitor& operator=(const HidrawMonitor&) = delete;
+
+    /// A descriptor that turns readable when notices are pending; -1 when no monitor could be made.
+    int FileDescriptor() const;
+    /// Drains the pending notices without blocking, oldest first.
+    std::vector<DeviceNotice> ReadNotices();
+
+  private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace fu

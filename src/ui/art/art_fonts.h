@@ -1,0 +1,14 @@
+// Registers the typeface the artwork's lettering names, so the pictures render alike everywhere.
+#pragma once
+
+namespace fu {
+
+/// The font family every picture's text uses.
+inline constexpr const char* kArtFontFamily = "DejaVu Sans";
+
+/// @brief Adds the bundled DejaVu Sans faces from the ":/art/fonts" resource to the application's
+/// font database. Needs a QGuiApplication; call once before the first picture is rendered.
+/// @return false when a face could not be loaded (the pictures would fall back to another font).
+bool RegisterArtFonts();
+
+}  // namespace fu

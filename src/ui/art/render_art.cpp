@@ -1,0 +1,180 @@
+// render-art: draws every picture of the window, and every screen as the window composes it, to PNG
+// files, so the artwork can be looked at without running the window. Usage: render-art OUTPUT_DIR
+
+#include <QColor>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QSvgRenderer>
+#include <QTextStream>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "ui/art/art_catalog.h"
+#include "ui/art/art_fonts.h"
+
+namespace {
+
+using fu::ArtPicture;
+using fu::ArtScreen;
+
+int warningCount = 0;
+
+void CountWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) ++warningCount;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString ResourcePath(const ArtPicture& picture) {
+    return QStringLiteral(":/art/%1.svg").arg(Text(picture.name).toLower());
+}
+
+const ArtPicture* FindPicture(std::string_view name) {
+    for (const ArtPicture& picture : fu::kArtPictures) {
+        if (picture.name == name) return &picture;
+    }
+    return nullptr;
+}
+
+QImage NewCanvas(int width, int height, int pixelRatio) {
+    QImage canvas(width * pixelRatio, height * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(pixelRatio);
+    canvas.fill(Qt::transparent);
+    return canvas;
+}
+
+// Stand-ins for the native button and progress bar, only to judge what they cover.
+void PaintWidgets(QPainter& painter, const ArtScreen& screen) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (screen.showsButton) {
+        const auto& r = fu::kUpdateButtonRect;
+        const QRect button(r.left, r.top, r.width - 1, r.height - 1);
+        painter.setPen(QColor(0xad, 0xad, 0xad));
+        painter.setBrush(QColor(0xe1, 0xe1, 0xe1));
+        painter.drawRect(button);
+        QFont font(fu::kArtFontFamily);
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(button, Qt::AlignCenter, QStringLiteral("Update"));
+    }
+    if (screen.progressPercent >= 0) {
+        const auto& r = fu::kProgressBarRect;
+        painter.setPen(QColor(0xbc, 0xbc, 0xbc));
+        painter.setBrush(QColor(0xe6, 0xe6, 0xe6));
+        painter.drawRect(r.left, r.top, r.width - 1, r.height - 1);
+        painter.fillRect(r.left + 1, r.top + 1, (r.width - 2) * screen.progressPercent / 100,
+                         r.height - 2, QColor(0x06, 0xb0, 0x25));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    qInstallMessageHandler(CountWarnings);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: render-art OUTPUT_DIR\n");
+        return 2;
+    }
+    if (!fu::RegisterArtFonts()) {
+        std::fprintf(stderr, "render-art: the bundled fonts could not be loaded\n");
+        return 1;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    if (!output.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "render-art: cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    // Parse every file once; each renderer is reused for both scales and all screens.
+    std::map<std::string_view, std::unique_ptr<QSvgRenderer>> renderers;
+    bool allGood = true;
+    for (const ArtPicture& picture : fu::kArtPictures) {
+        auto renderer = std::make_unique<QSvgRenderer>(ResourcePath(picture));
+        const QSize expected(picture.width, picture.height);
+        if (!renderer->isValid()) {
+            std::fprintf(stderr, "%s: not a valid picture\n", qPrintable(ResourcePath(picture)));
+            allGood = false;
+            continue;
+        }
+        if (renderer->defaultSize() != expected ||
+            renderer->viewBoxF() != QRectF(QPointF(0, 0), QSizeF(expected))) {
+            std::fprintf(stderr, "%s: size or view box is not %dx%d\n",
+                         qPrintable(ResourcePath(picture)), picture.width, picture.height);
+            allGood = false;
+        }
+        renderers.emplace(picture.name, std::move(renderer));
+    }
+
+    auto render = [&](const ArtPicture& picture, QPainter& painter) {
+        const auto found = renderers.find(picture.name);
+        if (found == renderers.end()) return;
+        found->second->render(&painter,
+                              QRectF(picture.left, picture.top, picture.width, picture.height));
+    };
+
+    for (int pixelRatio : {1, 2}) {
+        const QString suffix = pixelRatio == 1 ? QString() : QStringLiteral("@2x");
+        for (const ArtPicture& picture : fu::kArtPictures) {
+            QImage canvas = NewCanvas(picture.width, picture.height, pixelRatio);
+            QPainter painter(&canvas);
+            render(ArtPicture{picture.name, 0, 0, picture.width, picture.height}, painter);
+            painter.end();
+            canvas.save(output.filePath(Text(picture.name).toLower() + suffix + ".png"));
+        }
+        for (const ArtScreen& screen : fu::kArtScreens) {
+            QImage canvas = NewCanvas(640, 480, pixelRatio);
+            QPainter painter(&canvas);
+            for (std::string_view name :
+                 {std::string_view("Image1"), screen.picture, screen.strip}) {
+                if (const ArtPicture* picture = FindPicture(name)) render(*picture, painter);
+            }
+            PaintWidgets(painter, screen);
+            painter.end();
+            canvas.save(output.filePath("screen-" + Text(screen.name) + suffix + ".png"));
+        }
+    }
+
+    // The desktop file's icon is scaled to every theme size: a sheet shows each one rendered at its
+    // own size on a light and a dark panel, and the same sheet magnified to see its pixels.
+    if (const auto icon = renderers.find("Icon"); icon != renderers.end()) {
+        constexpr int kSides[] = {16, 24, 32, 48, 64, 128};
+        constexpr int kGap = 8;
+        int width = kGap;
+        for (int side : kSides) width += side + kGap;
+        QImage sheet(width, 2 * (128 + 2 * kGap), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&sheet);
+        painter.fillRect(0, 0, width, 128 + 2 * kGap, QColor(0xf2, 0xf2, 0xf2));
+        painter.fillRect(0, 128 + 2 * kGap, width, 128 + 2 * kGap, QColor(0x2b, 0x2b, 0x2b));
+        for (int panel : {0, 1}) {
+            int left = kGap;
+            for (int side : kSides) {
+                const int top = panel * (128 + 2 * kGap) + kGap + 128 - side;
+                icon->second->render(&painter, QRectF(left, top, side, side));
+                left += side + kGap;
+            }
+        }
+        painter.end();
+        sheet.save(output.filePath(QStringLiteral("icon-sheet.png")));
+        sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(output.filePath(QStringLiteral("icon-sheet-zoom.png")));
+    }
+
+    if (warningCount > 0) {
+        std::fprintf(stderr, "render-art: %d warnings while rendering\n", warningCount);
+        allGood = false;
+    }
+    return allGood ? 0 : 1;
+}
