@@ -1,5 +1,5 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
-.PHONY: all build run test test-asan bench fuzz kernel-test package clean
+.PHONY: all build run test test-asan bench fuzz art kernel-test package clean
 
 all: build
 
@@ -23,10 +23,13 @@ test-asan:
 bench: build
 	build/bin/update-bench
 
+art: build
+	build/bin/render-art build/art
+
+# Each libFuzzer target for FUZZ_SECONDS (default 60); any finding fails.
 fuzz:
 	scripts/install-deps build fuzz
-	cmake --preset fuzz
-	cmake --build --preset fuzz
+	scripts/run-fuzzers $(FUZZ_SECONDS)
 
 kernel-test: build
 	tests/kernel/run-kernel-test
