@@ -8,8 +8,9 @@
 namespace fu {
 namespace {
 
-// Without a udev daemon (containers, a bare initramfs) nobody re-broadcasts the kernel's
-// uevents on udev's group, so listen to the kernel's own.
+// udev's events come once its rules have run, so a new node already carries the seated user's
+// access when the window looks. Without a udev daemon (containers, a bare initramfs) nobody
+// re-broadcasts the kernel's uevents on udev's group, so listen to the kernel's own.
 const char* EventSource() {
     return access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
 }
