@@ -32,6 +32,9 @@ milliseconds ReplyDeadlineOf(std::uint32_t command) {
                                                                  : milliseconds(5000);
 }
 
+// How long a write may take before the host gives up on it, as the protocol states it.
+constexpr milliseconds WriteLimit{1000};
+
 // Tick counts are whole milliseconds, so a wait that ends one past the deadline can measure
 // almost two more on the microsecond clock.
 constexpr microseconds TickSlack{3000};
@@ -50,7 +53,7 @@ class WatchedBackend final : public HidBackend {
     void BeforeWrite() { CheckWait(); }
     void AfterWrite(microseconds started) {
         const microseconds now = clock_.Now();
-        if (now - started > ReportChannel::WriteLimit + TickSlack) {
+        if (now - started > WriteLimit + TickSlack) {
             Violation("a write outlasted its limit (us)", (now - started).count());
         }
         waitStart_ = now;
@@ -184,6 +187,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (setup & 2) controller.Bootloader().SetVersion(input.ConsumeIntegral<std::uint8_t>());
     if (setup & 4) controller.Bootloader().SetDeviceId(input.ConsumeIntegral<std::uint32_t>());
     if (!(setup & 8)) controller.PlugBootloader();
+    // A write the device never takes: the host gives up on it after its limit.
+    if (setup & 16) {
+        const std::uint32_t ordinal = input.ConsumeIntegral<std::uint8_t>() * 2u + 1;
+        controller.InjectFault({.fault = SimFault::WritePending,
+                                .ordinal = ordinal,
+                                .fromThenOn = input.ConsumeBool()});
+    }
     // The next byte lets the first packets pass untouched, so faults land anywhere in the
     // transfer of several hundred packets without needing as many input bytes.
     const unsigned untouched = input.ConsumeIntegral<std::uint8_t>() * 2u;
