@@ -22,6 +22,7 @@ test-asan:
 
 bench: build
 	build/bin/update-bench
+	build/bin/image-load-bench
 	build/bin/receive-wait
 
 art: build

@@ -25,7 +25,7 @@ class HidrawMonitor {
 
   private:
     struct Impl;
-    Impl* impl_;
+    [[maybe_unused]] Impl* impl_;  // the placeholder build has no monitor to keep
 };
 
 }  // namespace fu
