@@ -25,7 +25,7 @@ class HidrawMonitor {
 
   private:
     struct Impl;
-    [[maybe_unused]] Impl* impl_;  // the placeholder build has no monitor to keep
+    Impl* impl_;
 };
 
 }  // namespace fu
