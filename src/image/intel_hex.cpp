@@ -1,10 +1,215 @@
 #include "image/intel_hex.h"
 
-namespace fu {
+#include <algorithm>
+#include <charconv>
+#include <limits>
 
-// Placeholder: the reader lands with the firmware image work.
-std::uint32_t ParseHexField(std::string_view, std::size_t, std::size_t) { return 0; }
-bool ReadHexLines(HexLines, std::size_t, FirmwareImage&, MessagePump&) { return false; }
-bool LoadFirmwareImage(FirmwareImage&, HexLines, MessagePump&) { return false; }
+namespace fu {
+namespace {
+
+// Character positions of a record's fields; the ':' is character 0.
+namespace field {
+inline constexpr std::size_t ByteCount = 1;
+inline constexpr std::size_t Address = 3;
+inline constexpr std::size_t RecordType = 7;
+inline constexpr std::size_t Data = 9;  // also where an extended address record's value sits
+}  // namespace field
+
+enum class RecordType : std::uint32_t {
+    Data = 0,
+    EndOfFile = 1,
+    ExtendedSegmentAddress = 2,
+    ExtendedLinearAddress = 4,
+};
+
+struct Record {
+    std::uint32_t byteCount;
+    std::uint32_t address;  // the 16-bit field as written, before any extended address
+    std::uint32_t type;
+};
+
+Record ReadRecordHeader(std::string_view line) {
+    return {ParseHexField(line, field::ByteCount, 2), ParseHexField(line, field::Address, 4),
+            ParseHexField(line, field::RecordType, 2)};
+}
+
+bool Is(const Record& record, RecordType type) {
+    return record.type == static_cast<std::uint32_t>(type);
+}
+
+class ExtendedAddress {
+  public:
+    // Either kind replaces whatever the last extended address record set.
+    void Set(const Record& record, std::string_view line) {
+        kind_ = Is(record, RecordType::ExtendedSegmentAddress) ? Kind::Segment : Kind::Linear;
+        value_ = ParseHexField(line, field::Data, 4);
+    }
+
+    std::uint32_t Apply(std::uint32_t addressField) const {
+        switch (kind_) {
+            case Kind::Segment:
+                return addressField + value_ * 16u;
+            case Kind::Linear:
+                return addressField + value_ * 65536u;
+            case Kind::None:
+                break;
+        }
+        return addressField;
+    }
+
+  private:
+    enum class Kind { None, Segment, Linear };
+    Kind kind_ = Kind::None;
+    std::uint32_t value_ = 0;
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+    char text[8];
+    const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+    std::string result = "0x";
+    result.append(std::max(0, digits - static_cast<int>(end - text)), '0');
+    for (const char* c = text; c != end; ++c) result += (*c >= 'a') ? *c - 'a' + 'A' : *c;
+    return result;
+}
+
+// Builds the reason only when someone asked for it; the program's own loads do not.
+template <typename MakeReason>
+bool Fail(HexLoadFailure* failure, std::size_t lineNumber, MakeReason makeReason) {
+    if (failure != nullptr) *failure = {lineNumber, makeReason()};
+    return false;
+}
+
+bool FailAtLine(HexLoadFailure* failure, std::size_t lineIndex, std::string_view line) {
+    return Fail(failure, lineIndex + 1, [&] {
+        return std::string(line.empty() ? "empty line before the End Of File record"
+                                        : "the line does not begin with ':'");
+    });
+}
+
+bool FailWithoutEndOfFile(HexLoadFailure* failure, HexLines lines) {
+    return Fail(failure, lines.size(), [] { return std::string("no End Of File record"); });
+}
+
+}  // namespace
+
+std::uint32_t ParseHexField(std::string_view line, std::size_t position, std::size_t width) {
+    if (position >= line.size()) return 0;
+    const std::string_view text = line.substr(position, width);
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        IsHexDigit(text[i + 2])) {
+        i += 2;
+    }
+    std::uint32_t value = 0;
+    const auto read = std::from_chars(text.data() + i, text.data() + text.size(), value, 16);
+    // strtoul saturates, and negates what it read as an unsigned number.
+    if (read.ec == std::errc::result_out_of_range) return std::numeric_limits<std::uint32_t>::max();
+    return negative ? 0u - value : value;
+}
+
+bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, MessagePump& pump,
+                  HexLoadFailure* failure) {
+    capacity = std::min(capacity, image.bytes.size());
+
+    // First pass: the extent. Nothing is stored until it has reached an End Of File record.
+    bool endOfFile = false;
+    bool seenData = false;
+    std::uint32_t lowest = 0;
+    std::uint32_t highest = 0;
+    std::uint32_t highestByteCount = 0;
+    ExtendedAddress extended;
+    for (std::size_t index = 0; index < lines.size() && !endOfFile; ++index) {
+        const std::string_view line = lines[index];
+        if (line.empty() || line[0] != ':') return FailAtLine(failure, index, line);
+        const Record record = ReadRecordHeader(line);
+        if (Is(record, RecordType::Data)) {
+            const std::uint32_t address = extended.Apply(record.address);
+            if (!seenData || address > highest) {
+                highest = address;
+                highestByteCount = record.byteCount;
+            }
+            if (!seenData || address < lowest) lowest = address;
+            seenData = true;
+        } else if (Is(record, RecordType::EndOfFile)) {
+            endOfFile = true;
+        } else if (Is(record, RecordType::ExtendedSegmentAddress) ||
+                   Is(record, RecordType::ExtendedLinearAddress)) {
+            extended.Set(record, line);
+        }
+        pump.ProcessPendingMessages();
+    }
+    if (!endOfFile) return FailWithoutEndOfFile(failure, lines);
+
+    image.startAddress = lowest;
+    image.length = seenData ? highest - lowest + highestByteCount : 0;
+
+    // Second pass: fill and verify. The bound is the capacity, not the length: a record below the
+    // highest one may reach past the image's end, and is stored whole.
+    extended = {};
+    std::fill_n(image.bytes.begin(), capacity, std::uint8_t{0});
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string_view line = lines[index];
+        if (line.empty() || line[0] != ':') return FailAtLine(failure, index, line);
+        const Record record = ReadRecordHeader(line);
+        if (Is(record, RecordType::Data)) {
+            std::uint8_t sum = static_cast<std::uint8_t>(record.byteCount + (record.address >> 8) +
+                                                         record.address + record.type);
+            const std::uint32_t address = extended.Apply(record.address);
+            std::uint32_t offset = address - image.startAddress;
+            if (offset >= capacity || std::uint64_t{offset} + record.byteCount > capacity) {
+                return Fail(failure, index + 1, [&] {
+                    return "data record at " + Hex(address, 8) + " (" +
+                           std::to_string(record.byteCount) + " bytes) lies outside the " +
+                           Hex(static_cast<std::uint32_t>(capacity), 0) + " bytes from " +
+                           Hex(image.startAddress, 8);
+                });
+            }
+            std::size_t position = field::Data;
+            for (std::uint32_t i = 0; i < record.byteCount; ++i, position += 2) {
+                const std::uint32_t byte = ParseHexField(line, position, 2);
+                image.bytes[offset++] = static_cast<std::uint8_t>(byte);
+                sum = static_cast<std::uint8_t>(sum + byte);
+            }
+            const auto expected = static_cast<std::uint8_t>(0u - sum);
+            const auto written = static_cast<std::uint8_t>(ParseHexField(line, position, 2));
+            if (written != expected) {
+                return Fail(failure, index + 1, [&] {
+                    return "data record checksum is " + Hex(written, 2) + ", its contents give " +
+                           Hex(expected, 2);
+                });
+            }
+            pump.ProcessPendingMessages();
+        } else if (Is(record, RecordType::EndOfFile)) {
+            return true;
+        } else if (Is(record, RecordType::ExtendedSegmentAddress) ||
+                   Is(record, RecordType::ExtendedLinearAddress)) {
+            extended.Set(record, line);
+        }
+    }
+    return FailWithoutEndOfFile(failure, lines);
+}
+
+bool LoadFirmwareImage(FirmwareImage& image, HexLines lines, MessagePump& pump,
+                       HexLoadFailure* failure) {
+    if (!ReadHexLines(lines, ImageCapacity, image, pump, failure)) return false;
+    if (image.length > ImageCapacity) {
+        return Fail(failure, 0, [&] {
+            return "image length " + Hex(image.length, 0) + " exceeds the capacity " +
+                   Hex(static_cast<std::uint32_t>(ImageCapacity), 0);
+        });
+    }
+    return true;
+}
 
 }  // namespace fu
