@@ -1,9 +1,9 @@
 #include "ui/art.h"
 
-#include "ui/art/art_fonts.h"
-
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include "ui/art/art_fonts.h"
 
 // The resource lives in a static library: referring to it keeps the linker from dropping it.
 static void InitArtResources() {

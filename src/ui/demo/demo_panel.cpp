@@ -115,7 +115,9 @@ void DemoPanel::ArmFault() {
 
 void DemoPanel::ShowForm() {
     switch (controller_.Form()) {
-        case UsbForm::Absent: formLabel_->setText(QStringLiteral("Controller: unplugged")); break;
+        case UsbForm::Absent:
+            formLabel_->setText(QStringLiteral("Controller: unplugged"));
+            break;
         case UsbForm::Application:
             formLabel_->setText(QStringLiteral("Controller: running its application"));
             break;

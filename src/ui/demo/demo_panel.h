@@ -16,7 +16,7 @@ enum class DemoFault { None, DamagedReply, DeadDevice, WrongChecksum };
 /// A small separate window. Also lets the controller's scheduled events (the application
 /// starting after an update) happen as their time comes.
 class DemoPanel final : public QWidget {
-public:
+  public:
     explicit DemoPanel(SimulatedController& controller);
 
     void PlugApplication();
@@ -24,7 +24,7 @@ public:
     void Unplug();
     void ChooseFault(DemoFault fault);
 
-private:
+  private:
     /// Arms the chosen fault for the packets of the next update.
     void ArmFault();
     void ShowForm();

@@ -15,7 +15,9 @@ constexpr std::chrono::minutes TourLimit{2};
 ScreenshotTour::ScreenshotTour(TForm1& form, DemoPanel& panel, QDir directory)
     : form_(form), panel_(panel), directory_(std::move(directory)) {
     const auto nothing = [] {};
-    const auto frame = [this](const char* picture) { return [this, picture] { return Shows(picture); }; };
+    const auto frame = [this](const char* picture) {
+        return [this, picture] { return Shows(picture); };
+    };
     steps_ = {
         {"no-device-1", nothing, frame("Image2")},
         {"no-device-2", nothing, frame("Image3")},

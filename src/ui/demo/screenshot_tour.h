@@ -1,13 +1,12 @@
 // @brief Walks the demo window through every screen and saves each one as a PNG.
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include <QDir>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <vector>
 
 #include "ui/demo/demo_panel.h"
 #include "ui/updater_window.h"
@@ -17,16 +16,16 @@ namespace fu {
 /// Each step acts once, then waits for its screen and saves it. Result screens are caught as
 /// the window hides its progress bar, since the window then blocks its thread for a while.
 class ScreenshotTour final : public QObject {
-public:
+  public:
     ScreenshotTour(TForm1& form, DemoPanel& panel, QDir directory);
 
     /// Starts the tour; `finished` is called with whether every screen was saved.
     void Start(std::function<void(bool)> finished);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Step {
         QString name;
         std::function<void()> action;

@@ -6,11 +6,17 @@ SimNoticeSource::SimNoticeSource(SimulatedController& controller) : controller_(
     controller_.AddObserver(*this);
 }
 
-SimNoticeSource::~SimNoticeSource() { controller_.RemoveObserver(*this); }
+SimNoticeSource::~SimNoticeSource() {
+    controller_.RemoveObserver(*this);
+}
 
-void SimNoticeSource::Register(Handler handler) { handler_ = std::move(handler); }
+void SimNoticeSource::Register(Handler handler) {
+    handler_ = std::move(handler);
+}
 
-void SimNoticeSource::Unregister() { handler_ = nullptr; }
+void SimNoticeSource::Unregister() {
+    handler_ = nullptr;
+}
 
 void SimNoticeSource::Post(DeviceNotice notice) {
     // Never handled inside the sim's own call: the window may be in the middle of an exchange.
@@ -22,8 +28,12 @@ void SimNoticeSource::Post(DeviceNotice notice) {
         Qt::QueuedConnection);
 }
 
-void SimNoticeSource::DeviceArrived(UsbForm) { Post(DeviceNotice::InterfaceArrival); }
+void SimNoticeSource::DeviceArrived(UsbForm) {
+    Post(DeviceNotice::InterfaceArrival);
+}
 
-void SimNoticeSource::DeviceRemoved(UsbForm) { Post(DeviceNotice::Removal); }
+void SimNoticeSource::DeviceRemoved(UsbForm) {
+    Post(DeviceNotice::Removal);
+}
 
 }  // namespace fu

@@ -11,7 +11,7 @@ namespace fu {
 /// Turns the controller's arrivals and removals into the notices the hidraw monitor would give,
 /// posted to the event loop as the platform's would be. Must not outlive the controller.
 class SimNoticeSource final : public DeviceNoticeSource, private SimObserver {
-public:
+  public:
     explicit SimNoticeSource(SimulatedController& controller);
     ~SimNoticeSource() override;
     SimNoticeSource(const SimNoticeSource&) = delete;
@@ -23,7 +23,7 @@ public:
     /// Posts a notice as if the platform had reported one (e.g. another device's removal).
     void Post(DeviceNotice notice);
 
-private:
+  private:
     void DeviceArrived(UsbForm form) override;
     void DeviceRemoved(UsbForm form) override;
 
