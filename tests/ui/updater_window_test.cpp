@@ -2,6 +2,7 @@
 // closing, and what it tells assistive technology.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 
 #include "device/hid_device_finder.h"
@@ -149,15 +150,17 @@ TEST(WindowDesign, MatchesTheFormDesign) {
     EXPECT_FALSE(form.windowIcon().isNull());
 
     for (const PictureDesign& design : PictureDesigns) {
-        const auto* picture =
-            form.findChild<Picture*>(QStringLiteral("Image%1").arg(design.number));
+        auto* picture = form.findChild<Picture*>(QStringLiteral("Image%1").arg(design.number));
         ASSERT_NE(picture, nullptr) << design.number;
         EXPECT_EQ(picture->geometry(), design.geometry) << design.number;
         // Rendered for the screen once; a blank picture means the artwork did not load.
         EXPECT_EQ(picture->Pixmap().deviceIndependentSize().toSize(), design.geometry.size());
         EXPECT_TRUE(HasInk(picture->Pixmap().toImage())) << design.number;
-        EXPECT_FALSE(picture->accessibleName().isEmpty()) << design.number;
-        EXPECT_FALSE(picture->accessibleDescription().isEmpty()) << design.number;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Graphic) << design.number;
+        EXPECT_EQ(accessible->text(QAccessible::Name), design.accessibleName);
+        EXPECT_EQ(accessible->text(QAccessible::Description), design.accessibleDescription);
     }
 }
 
