@@ -63,6 +63,10 @@ struct UpdateCase {
     DeviceState idleAfter;
 };
 
+void PrintTo(const UpdateCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class UpdatePress : public testing::TestWithParam<UpdateCase> {};
 
 TEST_P(UpdatePress, ShowsTheResultThenTheAttachedDevice) {

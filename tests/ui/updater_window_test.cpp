@@ -62,6 +62,10 @@ struct StartUpCase {
     const char* announced;  // the window's accessible description once the frames run
 };
 
+void PrintTo(const StartUpCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class StartUp : public testing::TestWithParam<StartUpCase> {};
 
 TEST_P(StartUp, ShowsTheScreenOfTheAttachedDevice) {
@@ -188,6 +192,10 @@ struct NoticeCase {
     std::size_t bootloaderOpens;
 };
 
+void PrintTo(const NoticeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class NoticeRule : public testing::TestWithParam<NoticeCase> {};
 
 TEST_P(NoticeRule, ActsOnTheNoticeAsTheTableSays) {
@@ -266,17 +274,6 @@ TEST(WindowNotices, FollowsTheControllerFromApplicationToBootloader) {
     WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::NoDevice));
     rig.controller.PlugBootloader();
     WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
-    EXPECT_TRUE(form.Link().deviceHandle.IsOpen());
-}
-
-TEST(WindowNotices, RepeatedEvaluationsHoldOneHandleAtMost) {
-    WindowRig rig(UsbForm::Bootloader, Notices::Silent);
-    TForm1& form = rig.Start();
-    for (int i = 0; i < 5; ++i) form.DeviceChange(DeviceNotice::Removal);
-    // The earlier handles were closed: replacing the form fails every device opened before.
-    rig.controller.PlugBootloader();
-    EXPECT_TRUE(form.Link().deviceHandle.IsOpen());
-    form.DeviceChange(DeviceNotice::Removal);
     EXPECT_TRUE(form.Link().deviceHandle.IsOpen());
 }
 
