@@ -1,5 +1,5 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
-.PHONY: all build run test test-asan bench fuzz screenshots clean
+.PHONY: all build run demo test test-asan bench fuzz screenshots clean
 
 all: build
 
@@ -10,6 +10,9 @@ build:
 
 run: build
 	build/bin/firmware-updater
+
+demo: build
+	build/bin/firmware-updater-demo
 
 test: build
 	ctest --preset default
