@@ -1,5 +1,5 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
-.PHONY: all build run demo test test-asan bench fuzz screenshots clean
+.PHONY: all build run demo test test-asan bench fuzz screenshots art clean
 
 all: build
 
@@ -25,6 +25,9 @@ test-asan:
 
 bench: build
 	build/bin/update-bench
+
+art: build
+	build/bin/render-art build/art
 
 fuzz:
 	scripts/install-deps build fuzz

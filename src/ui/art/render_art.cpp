@@ -147,6 +147,31 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The desktop file's icon is scaled to every theme size: a sheet shows each one rendered at its
+    // own size on a light and a dark panel, and the same sheet magnified to see its pixels.
+    if (const auto icon = renderers.find("Icon"); icon != renderers.end()) {
+        constexpr int kSides[] = {16, 24, 32, 48, 64, 128};
+        constexpr int kGap = 8;
+        int width = kGap;
+        for (int side : kSides) width += side + kGap;
+        QImage sheet(width, 2 * (128 + 2 * kGap), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&sheet);
+        painter.fillRect(0, 0, width, 128 + 2 * kGap, QColor(0xf2, 0xf2, 0xf2));
+        painter.fillRect(0, 128 + 2 * kGap, width, 128 + 2 * kGap, QColor(0x2b, 0x2b, 0x2b));
+        for (int panel : {0, 1}) {
+            int left = kGap;
+            for (int side : kSides) {
+                const int top = panel * (128 + 2 * kGap) + kGap + 128 - side;
+                icon->second->render(&painter, QRectF(left, top, side, side));
+                left += side + kGap;
+            }
+        }
+        painter.end();
+        sheet.save(output.filePath(QStringLiteral("icon-sheet.png")));
+        sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(output.filePath(QStringLiteral("icon-sheet-zoom.png")));
+    }
+
     if (warningCount > 0) {
         std::fprintf(stderr, "render-art: %d warnings while rendering\n", warningCount);
         allGood = false;
