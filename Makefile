@@ -25,14 +25,16 @@ test-asan:
 
 bench: build
 	build/bin/update-bench
+	build/bin/image-load-bench
+	build/bin/receive-wait
 
 art: build
 	build/bin/render-art build/art
 
+# Each libFuzzer target for FUZZ_SECONDS (default 60); any finding fails.
 fuzz:
 	scripts/install-deps build fuzz
-	cmake --preset fuzz
-	cmake --build --preset fuzz
+	scripts/run-fuzzers $(FUZZ_SECONDS)
 
 # Every screen of the window, through the demo edition under Xvfb, at device pixel ratio 1 and 2.
 screenshots: build

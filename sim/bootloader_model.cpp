@@ -18,7 +18,7 @@ constexpr std::size_t FirstChunkOffset = packet_offset::Data + 8;
 constexpr std::uint8_t FirstVersionWithChecksumInReply = 35;
 constexpr std::uint8_t LastVersionWithChecksumInReply = 38;
 
-constexpr std::uint32_t Code(IspCommand command) {
+[[maybe_unused]] constexpr std::uint32_t Code(IspCommand command) {
     return static_cast<std::uint32_t>(command);
 }
 
@@ -30,21 +30,27 @@ void BootloaderModel::EraseAprom() {
     std::fill(aprom_.begin(), aprom_.end(), ErasedByte);
     image_ = {};
     imageKnown_ = false;
+    imageSum_ = 0;
     lastChunk_ = 0;
 }
 
 void BootloaderModel::LoadAprom(std::uint32_t startAddress, std::span<const std::uint8_t> bytes) {
     EraseAprom();
-    image_ = {startAddress, static_cast<std::uint32_t>(bytes.size()), 0};
-    imageKnown_ = true;
+    AnnounceImage(startAddress, static_cast<std::uint32_t>(bytes.size()));
     Program(bytes);
+    lastChunk_ = 0;  // a finished image has no chunk to take back
 }
 
 void BootloaderModel::Program(std::span<const std::uint8_t> chunk) {
     // Bytes past APROM's end are taken (and counted as received) but land nowhere.
     const std::uint64_t address = std::uint64_t{image_.startAddress} + image_.received;
+    const std::uint64_t rangeEnd = ImageRangeEnd();
     for (std::size_t i = 0; i < chunk.size(); ++i) {
-        if (address + i < aprom_.size()) aprom_[address + i] = chunk[i];
+        if (address + i >= aprom_.size()) continue;
+        std::uint8_t& cell = aprom_[address + i];
+        // Kept up to date byte by byte: a checksum in every data reply must not rescan flash.
+        if (address + i < rangeEnd) imageSum_ += chunk[i] - cell;
+        cell = chunk[i];
     }
     image_.received += static_cast<std::uint32_t>(chunk.size());
     lastChunk_ = static_cast<std::uint32_t>(chunk.size());
@@ -61,8 +67,20 @@ std::uint16_t BootloaderModel::RangeChecksum(std::uint32_t startAddress,
                         aprom_.begin() + static_cast<std::ptrdiff_t>(last), 0u));
 }
 
+std::uint64_t BootloaderModel::ImageRangeEnd() const {
+    const std::uint64_t end =
+        (std::uint64_t{image_.startAddress} + image_.length + PageSize - 1) / PageSize * PageSize;
+    return std::min<std::uint64_t>(end, aprom_.size());
+}
+
+void BootloaderModel::AnnounceImage(std::uint32_t startAddress, std::uint32_t length) {
+    image_ = {startAddress, length, 0};
+    imageKnown_ = true;
+    imageSum_ = RangeChecksum(startAddress, length);
+}
+
 std::uint16_t BootloaderModel::ImageChecksum() const {
-    return RangeChecksum(image_.startAddress, image_.length);
+    return static_cast<std::uint16_t>(imageSum_);
 }
 
 bool BootloaderModel::HoldsWholeImage() const {
@@ -99,9 +117,7 @@ BootloaderResponse BootloaderModel::HandlePacket(
             break;
         case IspCommand::UpdateAprom: {
             EraseAprom();
-            image_.startAddress = ReadLe32(packet, packet_offset::Data);
-            image_.length = ReadLe32(packet, LengthOffset);
-            imageKnown_ = true;
+            AnnounceImage(ReadLe32(packet, packet_offset::Data), ReadLe32(packet, LengthOffset));
             Program(packet.subspan(FirstChunkOffset,
                                    std::min<std::size_t>(FirstChunkSize, image_.length)));
             if (reportsChecksum) {

@@ -79,6 +79,9 @@ class BootloaderModel {
 
   private:
     void Program(std::span<const std::uint8_t> chunk);
+    void AnnounceImage(std::uint32_t startAddress, std::uint32_t length);
+    /// Where the announced image's checksum range ends (page-rounded, clipped to APROM).
+    std::uint64_t ImageRangeEnd() const;
 
     std::uint8_t version_ = DefaultVersion;
     std::uint32_t deviceId_ = DefaultDeviceId;
@@ -87,6 +90,7 @@ class BootloaderModel {
     std::vector<std::uint8_t> aprom_;
     ApromImageRecord image_;
     bool imageKnown_ = false;
+    std::uint32_t imageSum_ = 0;  // ImageChecksum, kept as bytes are programmed
     std::uint32_t lastChunk_ = 0;
 };
 

@@ -138,6 +138,13 @@ class SimulatedController {
     }
 
     void InjectFault(const FaultPlan& plan);
+    void InjectFault(SimFault fault, std::uint32_t ordinal = 1, bool fromThenOn = false) {
+        FaultPlan plan;
+        plan.fault = fault;
+        plan.ordinal = ordinal;
+        plan.fromThenOn = fromThenOn;
+        InjectFault(plan);
+    }
     void ClearFaults();
     /// Replaces the hook (an empty function removes it).
     void SetResponseHook(ResponseHook hook);

@@ -11,7 +11,7 @@ namespace fu {
 using Ticks = std::chrono::duration<std::uint32_t, std::milli>;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     /// The current tick count.
     virtual Ticks TickCount() = 0;
@@ -26,7 +26,7 @@ inline std::chrono::milliseconds Elapsed(Ticks start, Ticks now) {
 
 /// The real monotonic clock.
 class SystemClock final : public Clock {
-public:
+  public:
     Ticks TickCount() override;
     void Sleep(std::chrono::milliseconds duration) override;
 };

@@ -10,7 +10,7 @@ namespace fu {
 /// Holds at most one open HID device. "Ended" means a connection was ended and the device
 /// closed; rules that ask whether a handle is held treat ended as held.
 class DeviceHandle {
-public:
+  public:
     DeviceHandle() = default;
     DeviceHandle(const DeviceHandle&) = delete;
     DeviceHandle& operator=(const DeviceHandle&) = delete;
@@ -35,7 +35,7 @@ public:
     /// The open device, or null when empty or ended.
     HidDevice* Device() const { return device_.get(); }
 
-private:
+  private:
     std::unique_ptr<HidDevice> device_;
     bool ended_ = false;
 };

@@ -34,7 +34,7 @@ struct ReadResult {
 
 /// One open HID interface. Closing is destruction.
 class HidDevice {
-public:
+  public:
     virtual ~HidDevice() = default;
     /// Writes one report (report-ID byte first). Returns within `limit` where the platform
     /// can bound the write; a timed-out write is cancelled and never reaches the device.
@@ -47,7 +47,7 @@ public:
 
 /// Lists and opens HID interfaces: one implementation per platform, and the simulated controller.
 class HidBackend {
-public:
+  public:
     virtual ~HidBackend() = default;
     /// The present HID interfaces in the platform's order; one entry per path.
     virtual std::vector<HidInterfaceInfo> ListInterfaces() = 0;

@@ -8,7 +8,8 @@ namespace fu {
 
 std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, long productId) {
     // Wider IDs can never equal a 16-bit one; the list is still walked as a miss would be.
-    const bool inRange = vendorId >= 0 && vendorId <= 0xFFFF && productId >= 0 && productId <= 0xFFFF;
+    const bool inRange =
+        vendorId >= 0 && vendorId <= 0xFFFF && productId >= 0 && productId <= 0xFFFF;
     std::vector<std::string> seen;
     for (const HidInterfaceInfo& info : backend.ListInterfaces()) {
         // A platform may list one path once per top-level usage; each path is one interface.

@@ -9,7 +9,7 @@ namespace fu {
 namespace {
 
 class HidapiDevice final : public HidDevice {
-public:
+  public:
     explicit HidapiDevice(hid_device* device) : device_(device) {}
     ~HidapiDevice() override { hid_close(device_); }
     HidapiDevice(const HidapiDevice&) = delete;
@@ -27,22 +27,26 @@ public:
         // hidraw delivers reports of a device without numbered reports without the ID byte;
         // put the ID byte 0 in front so callers always see the whole report.
         const auto ms = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INT_MAX);
-        const int n = hid_read_timeout(device_, buffer.data() + 1, buffer.size() - 1,
-                                       static_cast<int>(ms));
+        const int n =
+            hid_read_timeout(device_, buffer.data() + 1, buffer.size() - 1, static_cast<int>(ms));
         if (n < 0) return {ReadStatus::DeviceGone, 0};
         if (n == 0) return {ReadStatus::NothingYet, 0};
         buffer[0] = 0;
         return {ReadStatus::Data, static_cast<std::size_t>(n) + 1};
     }
 
-private:
+  private:
     hid_device* device_;
 };
 
 }  // namespace
 
-HidapiBackend::HidapiBackend() { hid_init(); }
-HidapiBackend::~HidapiBackend() { hid_exit(); }
+HidapiBackend::HidapiBackend() {
+    hid_init();
+}
+HidapiBackend::~HidapiBackend() {
+    hid_exit();
+}
 
 std::vector<HidInterfaceInfo> HidapiBackend::ListInterfaces() {
     std::vector<HidInterfaceInfo> list;

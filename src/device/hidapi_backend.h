@@ -7,7 +7,7 @@ namespace fu {
 
 /// Lists and opens HID interfaces through hidapi. One instance for the program's lifetime.
 class HidapiBackend final : public HidBackend {
-public:
+  public:
     HidapiBackend();
     ~HidapiBackend() override;
     HidapiBackend(const HidapiBackend&) = delete;

@@ -12,7 +12,7 @@ enum class DeviceNotice { InterfaceArrival, Removal };
 /// Listens to hidraw add and remove events: udev's when a udev daemon runs, else the kernel's own.
 /// Owns its sockets; one per window, alive from start-up to close.
 class HidrawMonitor {
-public:
+  public:
     HidrawMonitor();
     ~HidrawMonitor();
     HidrawMonitor(const HidrawMonitor&) = delete;
@@ -23,9 +23,9 @@ public:
     /// Drains the pending notices without blocking, oldest first.
     std::vector<DeviceNotice> ReadNotices();
 
-private:
+  private:
     struct Impl;
-    Impl* impl_;
+    [[maybe_unused]] Impl* impl_;  // the placeholder build has no monitor to keep
 };
 
 }  // namespace fu

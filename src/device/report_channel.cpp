@@ -22,7 +22,9 @@ ReadReport ReportChannel::PollRead(std::chrono::milliseconds wait) {
     return Finish(device->Read(pending_, wait));
 }
 
-void ReportChannel::CancelRead() { pending_ = {}; }
+void ReportChannel::CancelRead() {
+    pending_ = {};
+}
 
 ReadReport ReportChannel::Finish(ReadResult result) {
     switch (result.status) {

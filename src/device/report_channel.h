@@ -20,7 +20,7 @@ struct ReadReport {
 
 /// Carries reports over whatever device the handle holds at the moment of each call.
 class ReportChannel {
-public:
+  public:
     static constexpr std::chrono::milliseconds WriteLimit{1000};
 
     explicit ReportChannel(DeviceHandle& handle) : handle_(handle) {}
@@ -38,7 +38,7 @@ public:
     /// Ends the outstanding read; nothing is written into its buffer afterwards.
     void CancelRead();
 
-private:
+  private:
     ReadReport Finish(ReadResult result);
 
     DeviceHandle& handle_;

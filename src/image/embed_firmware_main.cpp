@@ -4,9 +4,9 @@
 // embed-firmware <hex file> <expected checksum> <caption> <output .cpp>
 // Exits 1, writing nothing, when the image would not load; the message names the file and line.
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -65,13 +65,15 @@ std::string CppString(std::string_view text) {
     return quoted + '"';
 }
 
-bool ParseChecksum(const std::string& text, std::uint16_t& checksum) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (*end != '\0' || value > 0xFFFF) return false;
-    checksum = static_cast<std::uint16_t>(value);
-    return true;
+// "0xF858" or decimal; a leading zero does not mean octal here.
+bool ParseChecksum(std::string_view text, std::uint16_t& checksum) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), checksum, base);
+    return !text.empty() && read.ec == std::errc{} && read.ptr == text.data() + text.size();
 }
 
 std::string GeneratedSource(const std::vector<std::string>& lines, std::uint16_t checksum,
@@ -119,8 +121,8 @@ int main(int argc, char** argv) {
 
     std::uint16_t checksum = 0;
     if (!ParseChecksum(checksumText, checksum)) {
-        std::cerr << "embed-firmware: error: the expected checksum '" << checksumText
-                  << "' is not a number from 0 to 0xFFFF\n";
+        std::cerr << "embed-firmware: error: the expected checksum (FIRMWARE_CHECKSUM) '"
+                  << checksumText << "' is not a number from 0 to 0xFFFF\n";
         return 1;
     }
 

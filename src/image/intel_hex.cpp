@@ -89,7 +89,7 @@ bool Fail(HexLoadFailure* failure, std::size_t lineNumber, MakeReason makeReason
 
 bool FailAtLine(HexLoadFailure* failure, std::size_t lineIndex, std::string_view line) {
     return Fail(failure, lineIndex + 1, [&] {
-        return std::string(line.empty() ? "empty line before the End Of File record"
+        return std::string(line.empty() ? "empty line where a record is expected"
                                         : "the line does not begin with ':'");
     });
 }
@@ -167,6 +167,7 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
                                                          record.address + record.type);
             const std::uint32_t address = extended.Apply(record.address);
             std::uint32_t offset = address - image.startAddress;
+            // Summed in 64 bits: a count read with a sign ("-1") is near 2^32 and would wrap.
             if (offset >= capacity || std::uint64_t{offset} + record.byteCount > capacity) {
                 return Fail(failure, index + 1, [&] {
                     return "data record at " + Hex(address, 8) + " (" +

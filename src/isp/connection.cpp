@@ -5,7 +5,9 @@
 namespace fu {
 namespace {
 
-constexpr std::uint32_t Code(IspCommand command) { return static_cast<std::uint32_t>(command); }
+constexpr std::uint32_t Code(IspCommand command) {
+    return static_cast<std::uint32_t>(command);
+}
 
 constexpr std::uint8_t HighestKnownVersion = 38;
 // Versions below this one need to be told the flash size and read the checksum with 0xC8.

@@ -5,13 +5,16 @@
 namespace fu {
 namespace {
 
-constexpr std::uint32_t Code(IspCommand command) { return static_cast<std::uint32_t>(command); }
+constexpr std::uint32_t Code(IspCommand command) {
+    return static_cast<std::uint32_t>(command);
+}
 
 }  // namespace
 
 std::chrono::milliseconds ReplyDeadline(std::uint32_t command) {
     // 0xA3 and 0xC3 are never sent, but the bootloader's erase-class commands share the long wait.
-    const bool eraseClass = command == Code(IspCommand::UpdateAprom) || command == 0xA3 || command == 0xC3;
+    const bool eraseClass =
+        command == Code(IspCommand::UpdateAprom) || command == 0xA3 || command == 0xC3;
     return eraseClass ? IspLongDeadline : IspShortDeadline;
 }
 
@@ -39,7 +42,8 @@ bool ReceiveReply(IspLink& link) {
     // Waits end on the device's reply or one millisecond past the deadline, whichever is first,
     // so a reply is taken up the moment it arrives and nothing spins meanwhile.
     const auto remaining = [&] {
-        return std::max(std::chrono::milliseconds(0), deadline - elapsed() + std::chrono::milliseconds(1));
+        return std::max(std::chrono::milliseconds(0),
+                        deadline - elapsed() + std::chrono::milliseconds(1));
     };
     const auto timeOut = [&] {
         link.lastError = IspError::IspTimeout;
@@ -47,7 +51,9 @@ bool ReceiveReply(IspLink& link) {
     };
 
     for (;;) {
-        ReadReport read = link.channel.BeginRead(link.replyArea, remaining());
+        // Starting the read does not wait: a device that goes away while the read is
+        // outstanding counts as a read not yet complete, not as one that failed to start.
+        ReadReport read = link.channel.BeginRead(link.replyArea, std::chrono::milliseconds(0));
         if (read.outcome == ReadOutcome::ReadFailed) return false;
         while (read.outcome != ReadOutcome::ReadCompleted) {
             if (passed()) {

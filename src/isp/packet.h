@@ -52,7 +52,8 @@ inline void WriteLe16(std::span<std::uint8_t> bytes, std::size_t offset, std::ui
     bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 inline void WriteLe32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace fu

@@ -5,7 +5,9 @@
 namespace fu {
 namespace {
 
-constexpr std::uint32_t Code(IspCommand command) { return static_cast<std::uint32_t>(command); }
+constexpr std::uint32_t Code(IspCommand command) {
+    return static_cast<std::uint32_t>(command);
+}
 
 constexpr std::uint8_t FirstVersionWithChecksumInReply = 35;
 constexpr std::size_t FirstChunkLengthOffset = 12;

@@ -5,7 +5,7 @@ namespace fu {
 
 /// Positions are absolute, on the bar's 0..550 scale.
 class ProgressPort {
-public:
+  public:
     virtual ~ProgressPort() = default;
     virtual int Position() const = 0;
     virtual void SetPosition(int position) = 0;

@@ -23,8 +23,8 @@ struct IspSession {
     IspLink& link;
     IspConnection& connection;
     FirmwareImage& image;
-    HexLines hexLines;                   // the image to program, as Intel HEX lines
-    std::uint16_t expectedChecksum;      // what the device must report afterwards
+    HexLines hexLines;               // the image to program, as Intel HEX lines
+    std::uint16_t expectedChecksum;  // what the device must report afterwards
     MessagePump& messagePump;
 };
 

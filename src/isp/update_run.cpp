@@ -8,10 +8,14 @@ namespace fu {
 
 std::string_view UpdateOutcomeName(UpdateOutcome outcome) {
     switch (outcome) {
-        case UpdateOutcome::BootloaderNotFound: return "BootloaderNotFound";
-        case UpdateOutcome::ConnectionFailed: return "ConnectionFailed";
-        case UpdateOutcome::ProgrammingFailed: return "ProgrammingFailed";
-        case UpdateOutcome::Programmed: return "Programmed";
+        case UpdateOutcome::BootloaderNotFound:
+            return "BootloaderNotFound";
+        case UpdateOutcome::ConnectionFailed:
+            return "ConnectionFailed";
+        case UpdateOutcome::ProgrammingFailed:
+            return "ProgrammingFailed";
+        case UpdateOutcome::Programmed:
+            return "Programmed";
     }
     return "?";
 }
@@ -20,7 +24,8 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
                                 const std::function<void()>& onBootloaderOpened) {
     IspLink& link = session.link;
     link.deviceHandle.Release();
-    link.deviceHandle.Assign(FindHidDevice(session.backend, BootloaderVendorId, BootloaderProductId));
+    link.deviceHandle.Assign(
+        FindHidDevice(session.backend, BootloaderVendorId, BootloaderProductId));
     if (link.deviceHandle.IsEmpty()) {
         EndConnection(session);
         return UpdateOutcome::BootloaderNotFound;

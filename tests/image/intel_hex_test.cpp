@@ -121,6 +121,15 @@ const HexCase HexCases[] = {
      .length = 0x80008,
      .bytes = {{0, {0x11}}},
      .failedLine = 3},
+    // A signed byte count reads as a huge unsigned one; the bound must not wrap around and let
+    // it write past the buffer.
+    {.name = "NegativeByteCountRejected",
+     .lines = {":0100000011EE", ":-10010000000", EndOfFile},
+     .loads = false,
+     .startAddress = 0,
+     .length = 0xF,
+     .bytes = {{0, {0x11}}},
+     .failedLine = 2},
     {.name = "LowerCaseDigits",
      .lines = {":03001000abcdef86", ":00000001ff"},
      .loads = true,

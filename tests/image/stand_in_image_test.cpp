@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +16,17 @@
 namespace fu {
 namespace {
 
+// The file's lines as the program must see them: a final newline leaves an empty last line.
 std::vector<std::string> ReadLines(const char* path) {
     std::ifstream file(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    // getline drops the empty line that a final newline leaves; the program sees it.
-    lines.emplace_back();
+    if (text.empty() || text.back() == '\n') lines.emplace_back();
     return lines;
 }
 

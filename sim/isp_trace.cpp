@@ -1,0 +1,228 @@
+// isp-trace: runs one whole update against the simulated controller and prints what happened,
+// one line per event, so a scenario can be read at a glance and compared line by line.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/embedded_firmware.h"
+#include "isp/update_run.h"
+#include "sim/simulated_setup.h"
+
+namespace {
+
+using namespace fu;
+
+constexpr int UsageError = 2;
+
+struct Options {
+    int version = 35;
+    std::uint32_t deviceId = 0x00012345;
+    long latencyUs = 1000;
+    std::optional<long> eraseMs;
+    std::optional<std::string> imagePath;
+    bool noBootloader = false;
+    bool bytes = false;
+    bool realTime = false;
+    std::vector<FaultPlan> faults;
+};
+
+void PrintUsage() {
+    std::fputs(
+        "usage: isp-trace [--version N] [--device-id N] [--latency-us N] [--erase-ms N]\n"
+        "                 [--image FILE] [--no-bootloader] [--bytes] [--real-time]\n"
+        "                 [--fault KIND@K]...   KIND: noreply badecho short stale writestall "
+        "unplug\n",
+        stderr);
+}
+
+std::optional<long> ParseNumber(std::string_view text) {
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<FaultPlan> ParseFault(std::string_view text) {
+    const auto at = text.find('@');
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view kind = text.substr(0, at);
+    const auto ordinal = ParseNumber(text.substr(at + 1));
+    if (!ordinal || *ordinal < 1 || *ordinal > 0xFFFFFFFFL) return std::nullopt;
+    static constexpr std::pair<std::string_view, SimFault> kinds[] = {
+        {"noreply", SimFault::NoReply},         {"badecho", SimFault::WrongEcho},
+        {"short", SimFault::ShortReply},        {"stale", SimFault::StaleReplyFirst},
+        {"writestall", SimFault::WritePending}, {"unplug", SimFault::UnplugBefore},
+    };
+    for (const auto& [name, fault] : kinds) {
+        if (name == kind) {
+            FaultPlan plan;
+            plan.fault = fault;
+            plan.ordinal = static_cast<std::uint32_t>(*ordinal);
+            return plan;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        const auto number = [&](long low, long high) -> std::optional<long> {
+            const auto text = value();
+            if (!text) return std::nullopt;
+            const auto parsed = ParseNumber(*text);
+            if (!parsed || *parsed < low || *parsed > high) return std::nullopt;
+            return parsed;
+        };
+        if (arg == "--version") {
+            const auto n = number(0, 255);
+            if (!n) return std::nullopt;
+            options.version = static_cast<int>(*n);
+        } else if (arg == "--device-id") {
+            const auto n = number(0, 0xFFFFFFFFL);
+            if (!n) return std::nullopt;
+            options.deviceId = static_cast<std::uint32_t>(*n);
+        } else if (arg == "--latency-us") {
+            const auto n = number(0, 10'000'000);
+            if (!n) return std::nullopt;
+            options.latencyUs = *n;
+        } else if (arg == "--erase-ms") {
+            const auto n = number(0, 100'000);
+            if (!n) return std::nullopt;
+            options.eraseMs = *n;
+        } else if (arg == "--image") {
+            const auto path = value();
+            if (!path) return std::nullopt;
+            options.imagePath = std::string(*path);
+        } else if (arg == "--fault") {
+            const auto text = value();
+            const auto plan = text ? ParseFault(*text) : std::nullopt;
+            if (!plan) return std::nullopt;
+            options.faults.push_back(*plan);
+        } else if (arg == "--no-bootloader") {
+            options.noBootloader = true;
+        } else if (arg == "--bytes") {
+            options.bytes = true;
+        } else if (arg == "--real-time") {
+            options.realTime = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+class TracePrinter final : public SimObserver, public ProgressPort {
+  public:
+    explicit TracePrinter(bool bytes) : bytes_(bytes) {}
+
+    void PacketReceived(const PacketRecord& record) override {
+        if (!record.delivered) return;
+        const auto& packet = record.packet;
+        std::printf("pkt %u cmd=0x%02X num=%u\n", record.ordinal,
+                    ReadLe32(packet, packet_offset::Command),
+                    ReadLe32(packet, packet_offset::Number));
+        if (bytes_) {
+            std::printf("data ");
+            for (const std::uint8_t byte : packet) std::printf("%02X", byte);
+            std::printf("\n");
+        }
+    }
+    void ReplySent(const ReplyRecord& reply) override {
+        const std::span<const std::uint8_t> report(reply.report);
+        // A short report may not reach the number or even the echo.
+        const auto field = [&](std::size_t offset, std::size_t width) -> unsigned long {
+            if (report.size() < 1 + offset + width) return 0;
+            return width == 2 ? ReadLe16(report.subspan(1), offset)
+                              : ReadLe32(report.subspan(1), offset);
+        };
+        std::printf("rep %u num=%lu echo=0x%04lX\n", reply.ordinal, field(reply_offset::Number, 4),
+                    field(reply_offset::ChecksumEcho, 2));
+    }
+
+    int Position() const override { return position_; }
+    void SetPosition(int position) override {
+        position_ = position;
+        std::printf("pos %d\n", position);
+    }
+
+  private:
+    bool bytes_;
+    int position_ = 0;
+};
+
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = ParseOptions(argc, argv);
+    if (!options) {
+        PrintUsage();
+        return UsageError;
+    }
+
+    std::vector<std::string> fileLines;
+    std::vector<std::string_view> lineViews;
+    HexLines hexLines = EmbeddedFirmwareLines();
+    if (options->imagePath) {
+        auto lines = ReadLines(*options->imagePath);
+        if (!lines) {
+            std::fprintf(stderr, "isp-trace: cannot read %s\n", options->imagePath->c_str());
+            return UsageError;
+        }
+        fileLines = std::move(*lines);
+        lineViews.assign(fileLines.begin(), fileLines.end());
+        hexLines = lineViews;
+    }
+
+    SimulatedSetup sim(options->realTime ? SimClock::Mode::Real : SimClock::Mode::Simulated);
+    auto& controller = sim.controller;
+    controller.Bootloader().SetVersion(static_cast<std::uint8_t>(options->version));
+    controller.Bootloader().SetDeviceId(options->deviceId);
+    controller.SetReplyLatency(std::chrono::microseconds(options->latencyUs));
+    if (options->eraseMs) controller.SetEraseLatency(std::chrono::milliseconds(*options->eraseMs));
+    for (const FaultPlan& plan : options->faults) controller.InjectFault(plan);
+    if (!options->noBootloader) controller.PlugBootloader();
+
+    TracePrinter printer(options->bytes);
+    controller.AddObserver(printer);
+
+    auto image = std::make_unique<FirmwareImage>();
+    IspLink link(sim.clock);
+    IspConnection connection;
+    NoMessagePump pump;
+    IspSession session{sim.backend, link, connection, *image, hexLines, EmbeddedFirmwareChecksum(),
+                       pump};
+    const UpdateOutcome outcome = RunFirmwareUpdate(session, printer, {});
+    controller.RemoveObserver(printer);
+
+    std::printf("outcome %s\n", std::string(UpdateOutcomeName(outcome)).c_str());
+    std::printf("checksum 0x%04X\n", controller.Bootloader().ImageChecksum());
+    return 0;
+}
