@@ -1,5 +1,5 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
-.PHONY: all build run test test-asan bench fuzz art kernel-test package clean
+.PHONY: all build run demo test test-asan bench fuzz screenshots art kernel-test package clean
 
 all: build
 
@@ -10,6 +10,9 @@ build:
 
 run: build
 	build/bin/firmware-updater
+
+demo: build
+	build/bin/firmware-updater-demo
 
 test: build
 	ctest --preset default
@@ -39,6 +42,15 @@ kernel-test: build
 package: build
 	scripts/install-deps package
 	cmake --build --preset default --target package
+
+# Every screen of the window, through the demo edition under Xvfb, at device pixel ratio 1 and 2.
+screenshots: build
+	scripts/install-deps screenshots
+	mkdir -p docs/screenshots
+	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+		build/bin/firmware-updater-demo --screenshots docs/screenshots
+	QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" \
+		build/bin/firmware-updater-demo --screenshots docs/screenshots
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -1,9 +1,10 @@
 #include "ui/art.h"
 
-#include "ui/art/art_fonts.h"
-
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include "ui/art/art_fonts.h"
 
 // The resource lives in a static library: referring to it keeps the linker from dropping it.
 static void InitArtResources() {
@@ -24,11 +25,16 @@ QString RegisterArtFont() {
     return registered ? QString::fromLatin1(kArtFontFamily) : QString();
 }
 
-QPixmap RenderArt(const QString& name, QSize size, qreal devicePixelRatio) {
+QByteArray ArtSource(const QString& name) {
     InitArtResources();
+    QFile file(QStringLiteral(":/art/%1.svg").arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QPixmap RenderArt(const QByteArray& source, QSize size, qreal devicePixelRatio) {
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/art/%1.svg").arg(name));
+    QSvgRenderer renderer(source);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     // The target rectangle is in device pixels, so the vector art is drawn at full resolution.

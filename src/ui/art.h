@@ -1,6 +1,7 @@
 // @brief The window's artwork: the bundled font, the pictures rendered once, the icon.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
@@ -12,9 +13,12 @@ namespace fu {
 /// Returns its family, or an empty string when the resource holds no usable font.
 QString RegisterArtFont();
 
-/// Renders the picture `name` (e.g. "image6") at `size` logical pixels for `devicePixelRatio`.
-/// The result is kept by the caller; nothing is decoded again afterwards.
-QPixmap RenderArt(const QString& name, QSize size, qreal devicePixelRatio);
+/// The SVG source of the picture `name` (e.g. "image6"); empty when there is none.
+QByteArray ArtSource(const QString& name);
+
+/// Renders an SVG source at `size` logical pixels for `devicePixelRatio`. The result is kept by
+/// the caller; nothing is decoded again afterwards.
+QPixmap RenderArt(const QByteArray& source, QSize size, qreal devicePixelRatio);
 
 /// The window icon.
 QIcon ArtIcon();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 
 #include "device/hid_device_finder.h"
@@ -60,9 +61,15 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
                                       &Image6,  &Image7,  &Image8,  &Image9,  &Image10,
                                       &Image11, &Image12, &Image13, &Image14, &Image15,
                                       &Image16, &Image17, &Image18, &Image19};
+    // Frames drawn alike (ApplicationMode's two) share one pixmap.
+    QHash<QByteArray, QPixmap> rendered;
     for (const PictureDesign& design : PictureDesigns) {
-        auto* picture = new Picture(this, RenderArt(QStringLiteral("image%1").arg(design.number),
-                                                    design.geometry.size(), pixelRatio));
+        const QByteArray source = ArtSource(QStringLiteral("image%1").arg(design.number));
+        auto found = rendered.find(source);
+        if (found == rendered.end()) {
+            found = rendered.insert(source, RenderArt(source, design.geometry.size(), pixelRatio));
+        }
+        auto* picture = new Picture(this, *found);
         picture->setObjectName(ImageName(design.number));
         picture->setGeometry(design.geometry);
         picture->setAccessibleName(QString::fromUtf8(design.accessibleName));

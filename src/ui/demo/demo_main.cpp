@@ -1,0 +1,52 @@
+// The demo edition: the updater's window over a simulated controller, with a control panel.
+// `--screenshots DIR` walks through every screen, saves each as a PNG in DIR and quits.
+#include <QApplication>
+#include <QDir>
+
+#include "sim/sim_backend.h"
+#include "sim/sim_clock.h"
+#include "sim/simulated_controller.h"
+#include "ui/demo/demo_panel.h"
+#include "ui/demo/screenshot_tour.h"
+#include "ui/demo/sim_notice_source.h"
+#include "ui/updater_window.h"
+
+namespace {
+
+// Slower than a real receiver's 1 ms, so the busy animation has time to be seen.
+constexpr std::chrono::milliseconds DemoReplyLatency{8};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    fu::SimClock clock(fu::SimClock::Mode::Real);
+    fu::SimulatedController controller(clock);
+    controller.SetReplyLatency(DemoReplyLatency);
+    fu::SimBackend backend(controller);
+    fu::SimNoticeSource notices(controller);
+
+    fu::TForm1 form(backend, clock, notices);
+    fu::DemoPanel panel(controller);
+    form.show();
+    panel.move(form.geometry().right() + 24, form.geometry().top());
+    panel.show();
+    // Closing the updater ends the demo; the panel alone is no program.
+    panel.setAttribute(Qt::WA_QuitOnClose, false);
+
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype flag = arguments.indexOf(QStringLiteral("--screenshots"));
+    std::unique_ptr<fu::ScreenshotTour> tour;
+    int status = 0;
+    if (flag >= 0 && flag + 1 < arguments.size()) {
+        QDir directory(arguments[flag + 1]);
+        directory.mkpath(QStringLiteral("."));
+        tour = std::make_unique<fu::ScreenshotTour>(form, panel, directory);
+        tour->Start([&](bool complete) {
+            status = complete ? 0 : 1;
+            QApplication::quit();
+        });
+    }
+    const int loop = QApplication::exec();
+    return loop != 0 ? loop : status;
+}

@@ -1,0 +1,130 @@
+#include "ui/demo/demo_panel.h"
+
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace fu {
+namespace {
+
+// Packets 1 to 7 connect and start programming; from 8 on the image's continuation packets flow.
+constexpr std::uint32_t MidTransferPacket = 20;
+// Often enough that the application shows up promptly after an update, rarely enough to cost
+// nothing.
+constexpr std::chrono::milliseconds EventInterval{20};
+
+}  // namespace
+
+DemoPanel::DemoPanel(SimulatedController& controller)
+    : QWidget(nullptr, Qt::Window), controller_(controller) {
+    setObjectName(QStringLiteral("DemoPanel"));
+    setWindowTitle(QStringLiteral("Simulated controller"));
+
+    auto* layout = new QVBoxLayout(this);
+    formLabel_ = new QLabel(this);
+    formLabel_->setObjectName(QStringLiteral("FormLabel"));
+    layout->addWidget(formLabel_);
+
+    const auto addButton = [&](const char* name, const QString& text, void (DemoPanel::*action)()) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, action);
+        layout->addWidget(button);
+    };
+    addButton("PlugApplication", QStringLiteral("Plug in running its &application"),
+              &DemoPanel::PlugApplication);
+    addButton("PlugBootloader", QStringLiteral("Plug in with &Reset held (bootloader)"),
+              &DemoPanel::PlugBootloader);
+    addButton("Unplug", QStringLiteral("&Unplug"), &DemoPanel::Unplug);
+
+    auto* faultRow = new QFormLayout;
+    faultChoice_ = new QComboBox(this);
+    faultChoice_->setObjectName(QStringLiteral("FaultChoice"));
+    faultChoice_->addItem(QStringLiteral("None"), QVariant::fromValue(int(DemoFault::None)));
+    faultChoice_->addItem(QStringLiteral("A damaged reply"),
+                          QVariant::fromValue(int(DemoFault::DamagedReply)));
+    faultChoice_->addItem(QStringLiteral("A dead device"),
+                          QVariant::fromValue(int(DemoFault::DeadDevice)));
+    faultChoice_->addItem(QStringLiteral("A wrong final checksum"),
+                          QVariant::fromValue(int(DemoFault::WrongChecksum)));
+    connect(faultChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        fault_ = static_cast<DemoFault>(faultChoice_->itemData(index).toInt());
+        ArmFault();
+    });
+    faultRow->addRow(QStringLiteral("&Fault on the next update:"), faultChoice_);
+    layout->addLayout(faultRow);
+
+    connect(&eventTimer_, &QTimer::timeout, this, [this] {
+        controller_.Update();
+        ShowForm();
+    });
+    eventTimer_.start(EventInterval);
+    ShowForm();
+}
+
+void DemoPanel::PlugApplication() {
+    controller_.PlugApplication();
+    ShowForm();
+}
+
+void DemoPanel::PlugBootloader() {
+    controller_.PlugBootloader();
+    ArmFault();
+    ShowForm();
+}
+
+void DemoPanel::Unplug() {
+    controller_.Unplug();
+    ShowForm();
+}
+
+void DemoPanel::ChooseFault(DemoFault fault) {
+    faultChoice_->setCurrentIndex(faultChoice_->findData(int(fault)));
+}
+
+namespace {
+
+FaultPlan Fault(SimFault fault, std::uint32_t ordinal, bool fromThenOn) {
+    FaultPlan plan;
+    plan.fault = fault;
+    plan.ordinal = ordinal;
+    plan.fromThenOn = fromThenOn;
+    return plan;
+}
+
+}  // namespace
+
+void DemoPanel::ArmFault() {
+    // Ordinals count from the record's start, so the fault lands in the next update's transfer.
+    controller_.ClearFaults();
+    controller_.ClearRecord();
+    switch (fault_) {
+        case DemoFault::None:
+            break;
+        case DemoFault::DamagedReply:
+            controller_.InjectFault(Fault(SimFault::WrongEcho, MidTransferPacket, false));
+            break;
+        case DemoFault::DeadDevice:
+            controller_.InjectFault(Fault(SimFault::NoReply, MidTransferPacket, true));
+            break;
+        case DemoFault::WrongChecksum:
+            controller_.InjectFault(Fault(SimFault::WrongChecksum, 1, true));
+            break;
+    }
+}
+
+void DemoPanel::ShowForm() {
+    switch (controller_.Form()) {
+        case UsbForm::Absent:
+            formLabel_->setText(QStringLiteral("Controller: unplugged"));
+            break;
+        case UsbForm::Application:
+            formLabel_->setText(QStringLiteral("Controller: running its application"));
+            break;
+        case UsbForm::Bootloader:
+            formLabel_->setText(QStringLiteral("Controller: in its bootloader"));
+            break;
+    }
+}
+
+}  // namespace fu

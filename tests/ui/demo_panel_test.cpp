@@ -1,0 +1,60 @@
+// The demo edition's panel: each fault it offers shows in the next update as the user would see it.
+#include "ui/demo/demo_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "isp/packet.h"
+#include "window_rig.h"
+
+namespace fu {
+namespace {
+
+struct FaultCase {
+    const char* name;
+    DemoFault fault;
+    bool succeeded;
+    bool resent;  // a resend notice went to the device
+    DeviceState idleAfter;
+};
+
+void PrintTo(const FaultCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DemoFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(DemoFaults, ShowInTheNextUpdate) {
+    const FaultCase& c = GetParam();
+    WindowRig rig(UsbForm::Absent);
+    DemoPanel panel(rig.controller);
+    TForm1& form = rig.Start();
+
+    panel.ChooseFault(c.fault);
+    panel.PlugBootloader();
+    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
+    form.Button3->click();
+
+    EXPECT_EQ(form.UpdateSucceeded, c.succeeded);
+    bool resent = false;
+    for (const PacketRecord& record : rig.controller.Packets()) {
+        resent = resent || record.packet[0] == static_cast<std::uint8_t>(IspCommand::ResendNotice);
+    }
+    EXPECT_EQ(resent, c.resent);
+    WAIT_UNTIL(IdleScreen(form) == std::optional(c.idleAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoFaults,
+                         testing::Values(FaultCase{"None", DemoFault::None, true, false,
+                                                   DeviceState::ApplicationMode},
+                                         // One damaged reply costs a resend, not the update.
+                                         FaultCase{"DamagedReply", DemoFault::DamagedReply, true,
+                                                   true, DeviceState::ApplicationMode},
+                                         // Half an image stays in the bootloader.
+                                         FaultCase{"DeadDevice", DemoFault::DeadDevice, false,
+                                                   false, DeviceState::BootloaderReady},
+                                         FaultCase{"WrongChecksum", DemoFault::WrongChecksum, false,
+                                                   false, DeviceState::ApplicationMode}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace fu
