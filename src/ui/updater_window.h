@@ -91,8 +91,6 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
 
     /// The transaction layer's record; its device handle is the window's one handle.
     const IspLink& Link() const { return link_; }
-    /// True while Button3Click's run has not returned.
-    bool UpdateRunning() const { return runInProgress_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

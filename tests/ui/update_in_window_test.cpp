@@ -77,6 +77,12 @@ TEST_P(UpdatePress, ShowsTheResultThenTheAttachedDevice) {
     ScreenLog results(form.Timer3);
 
     form.Button3->click();  // returns once the run has returned
+    // Nothing after the run waits on the clock but the result screen's pause.
+    const auto runEnded = rig.clock.Now();
+    std::chrono::microseconds resultShownFor{-1};
+    QObject context;
+    QObject::connect(form.Timer3, &QTimer::timeout, &context,
+                     [&] { resultShownFor = rig.clock.Now() - runEnded; });
 
     EXPECT_EQ(WithScene(Screen(form)), c.screenAfterRun);
     EXPECT_EQ(form.ProgressBar1->value(), c.barAfterRun);
@@ -88,6 +94,7 @@ TEST_P(UpdatePress, ShowsTheResultThenTheAttachedDevice) {
     EXPECT_EQ(results.Screens()[0], c.resultScreen);
     EXPECT_EQ(results.Descriptions()[0], c.announcedResult);
     EXPECT_FALSE(form.Timer3->isActive());
+    EXPECT_EQ(resultShownFor, TestTimings.resultPause) << "the thread is blocked that long";
     WAIT_UNTIL(IdleScreen(form) == std::optional(c.idleAfter));
     EXPECT_FALSE(form.Timer2->isActive());
     EXPECT_EQ(results.Screens().size(), 1);
