@@ -167,6 +167,7 @@ struct Scenario {
     std::optional<std::size_t> imageLength = std::nullopt;  // none: the built-in image
     std::optional<std::uint32_t> deviceId = std::nullopt;
     bool bootloader = true;
+    bool damagedImage = false;  // one record's checksum is wrong
 };
 
 std::vector<Scenario> Scenarios() {
@@ -347,6 +348,18 @@ std::vector<Scenario> Scenarios() {
         rows.push_back({"EightResendsStillSucceed", 35, faults, UpdateOutcome::Programmed, ok.items,
                         okc.items});
     }
+    {
+        // An image that does not load is never programmed: the connection fails after the load,
+        // before any programming packet, and the bootloader is not told to end.
+        Scenario row{"DamagedImageIsNotProgrammed",
+                     35,
+                     {},
+                     UpdateOutcome::ConnectionFailed,
+                     ConnectedPositions(false).items,
+                     ConnectCommands(false).items};
+        row.damagedImage = true;
+        rows.push_back(row);
+    }
     rows.push_back({"NoBootloader",
                     35,
                     {},
@@ -382,6 +395,11 @@ TEST_P(UpdateRunScenario, OutcomePositionsAndCommands) {
     if (!row.bootloader) f.sim.controller.Unplug();
     if (row.deviceId) f.sim.controller.Bootloader().SetDeviceId(*row.deviceId);
     if (row.imageLength) f.UseImage(*row.imageLength);
+    if (row.damagedImage) {
+        f.UseImage(64);
+        f.ownLines[1].back() = f.ownLines[1].back() == '0' ? '1' : '0';
+        f.lineViews.assign(f.ownLines.begin(), f.ownLines.end());
+    }
     for (const FaultPlan& plan : row.faults) f.sim.controller.InjectFault(plan);
 
     EXPECT_EQ(f.Run(), row.outcome);
