@@ -4,7 +4,7 @@
 namespace fu {
 
 class MessagePump {
-public:
+  public:
     virtual ~MessagePump() = default;
     /// Lets the window's thread handle the messages that are waiting, then returns.
     virtual void ProcessPendingMessages() = 0;
@@ -12,7 +12,7 @@ public:
 
 /// Below the window there is nothing to pump.
 class NoMessagePump final : public MessagePump {
-public:
+  public:
     void ProcessPendingMessages() override {}
 };
 
