@@ -1,5 +1,7 @@
 // The updater: the window over the real HID stack and the platform's device notices.
 #include <QApplication>
+#include <QMessageBox>
+#include <exception>
 
 #include "device/clock.h"
 #include "device/hidapi_backend.h"
@@ -8,10 +10,21 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    fu::HidapiBackend backend;
-    fu::SystemClock clock;
-    fu::HidrawNoticeSource notices;
-    fu::TForm1 form(backend, clock, notices);
-    form.show();
-    return QApplication::exec();
+    // Nothing of ours throws; whatever still escapes (out of memory, say) is shown, not lost.
+    const auto show = [](const QString& text) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+    };
+    try {
+        fu::HidapiBackend backend;
+        fu::SystemClock clock;
+        fu::HidrawNoticeSource notices;
+        fu::TForm1 form(backend, clock, notices);
+        form.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        show(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        show(QString());
+    }
+    return 0;
 }
