@@ -80,6 +80,15 @@ struct FaultPlan {
     std::optional<std::uint16_t> reportedChecksum;
 };
 
+/// A fault at packet `ordinal`, or at every packet from it on.
+inline FaultPlan Fault(SimFault fault, std::uint32_t ordinal, bool fromThenOn = false) {
+    FaultPlan plan;
+    plan.fault = fault;
+    plan.ordinal = ordinal;
+    plan.fromThenOn = fromThenOn;
+    return plan;
+}
+
 /// Told about what happens on the device; calls come on the thread that drives the clock.
 class SimObserver {
   public:

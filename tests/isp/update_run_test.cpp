@@ -111,14 +111,6 @@ std::vector<std::uint8_t> HexImageBytes(std::size_t length) {
     return bytes;
 }
 
-FaultPlan Fault(SimFault kind, std::uint32_t ordinal, bool fromThenOn = false) {
-    FaultPlan plan;
-    plan.fault = kind;
-    plan.ordinal = ordinal;
-    plan.fromThenOn = fromThenOn;
-    return plan;
-}
-
 // One update run over a fresh simulated controller and fresh program-wide records.
 struct UpdateFixture {
     explicit UpdateFixture(std::uint8_t version = 35) {

@@ -43,14 +43,6 @@ QString WithScene(QString screen) {
     return screen.replace(QRegularExpression("Image([6-9]|10)\\b"), "Scene");
 }
 
-FaultPlan Fault(SimFault fault, std::uint32_t ordinal, bool fromThenOn) {
-    FaultPlan plan;
-    plan.fault = fault;
-    plan.ordinal = ordinal;
-    plan.fromThenOn = fromThenOn;
-    return plan;
-}
-
 struct UpdateCase {
     const char* name;
     UsbForm startForm;

@@ -82,18 +82,6 @@ void DemoPanel::ChooseFault(DemoFault fault) {
     faultChoice_->setCurrentIndex(faultChoice_->findData(int(fault)));
 }
 
-namespace {
-
-FaultPlan Fault(SimFault fault, std::uint32_t ordinal, bool fromThenOn) {
-    FaultPlan plan;
-    plan.fault = fault;
-    plan.ordinal = ordinal;
-    plan.fromThenOn = fromThenOn;
-    return plan;
-}
-
-}  // namespace
-
 void DemoPanel::ArmFault() {
     // Ordinals count from the record's start, so the fault lands in the next update's transfer.
     controller_.ClearFaults();
