@@ -1,6 +1,5 @@
 #include "ui/updater_window.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,6 +10,7 @@
 #include "isp/connection.h"
 #include "isp/update_run.h"
 #include "ui/art.h"
+#include "ui/screen_reader.h"
 
 namespace fu {
 namespace {
@@ -36,6 +36,7 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
       image_(std::make_unique<FirmwareImage>()),
       session_{backend, link_, connection_, *image_, firmware.lines, firmware.expectedChecksum,
                *this} {
+    PresentAsWindow(this);
     // The design: a fixed cream dialog frame with only a close button.
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -83,7 +84,8 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     Button3 = new QPushButton(QStringLiteral("Update"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(Button3Geometry);
-    Button3->setAccessibleDescription(QStringLiteral("Writes the firmware into the controller"));
+    // The words of the strip it lies on, which a reader hears as the focus comes to it.
+    Button3->setAccessibleDescription(Image14->accessibleName());
     // Enter as well as Space presses it, as on a dialog's default button.
     Button3->setAutoDefault(true);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -352,18 +354,16 @@ void TForm1::SetPosition(int position) {
 
 void TForm1::AnnounceScreen() {
     // What the screen says: the status strip's lettering where one is up, else the picture's.
+    // A strip stands still, so a reader's focus can rest on it; animation frames come and go.
+    for (Picture* strip : {Image17, Image16, Image15, Image14, Image13}) {
+        if (strip->isVisibleTo(this)) return AnnounceToReader(this, strip->accessibleName(), strip);
+    }
     const Picture* shown = Image1;
-    for (Picture* picture :
-         {Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9, Image10, Image11, Image12,
-          Image18, Image19, Image13, Image14, Image15, Image16, Image17}) {
+    for (Picture* picture : {Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9,
+                             Image10, Image11, Image12, Image18, Image19}) {
         if (picture->isVisibleTo(this)) shown = picture;
     }
-    const QString text = shown->accessibleName();
-    if (text == announced_) return;
-    announced_ = text;
-    setAccessibleDescription(text);
-    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    AnnounceToReader(this, shown->accessibleName(), nullptr);
 }
 
 }  // namespace fu

@@ -101,7 +101,7 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
     void SetPosition(int position) override;
 
     bool IsPresent(long vendorId, long productId);
-    /// Tells assistive technology what the screen now says, when that changed.
+    /// Tells assistive technology what the screen now says, when that changed or the focus was lost.
     void AnnounceScreen();
 
     HidBackend& backend_;
@@ -120,7 +120,6 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
     bool runInProgress_ = false;
     bool closeRequested_ = false;
     bool closed_ = false;
-    QString announced_;
 };
 
 }  // namespace fu
