@@ -15,6 +15,7 @@ demo: build
 	build/bin/firmware-updater-demo
 
 test: build
+	scripts/install-deps a11y
 	ctest --preset default
 
 test-asan:
