@@ -1,4 +1,5 @@
-// @brief How the window meets screen readers: it is a window to them, and each new screen is spoken.
+// @brief How the window meets screen readers: it is a window to them, and each new screen is
+// spoken.
 #pragma once
 
 #include <QString>

@@ -356,7 +356,10 @@ void TForm1::AnnounceScreen() {
     // What the screen says: the status strip's lettering where one is up, else the picture's.
     // A strip stands still, so a reader's focus can rest on it; animation frames come and go.
     for (Picture* strip : {Image17, Image16, Image15, Image14, Image13}) {
-        if (strip->isVisibleTo(this)) return AnnounceToReader(this, strip->accessibleName(), strip);
+        if (strip->isVisibleTo(this)) {
+            AnnounceToReader(this, strip->accessibleName(), strip);
+            return;
+        }
     }
     const Picture* shown = Image1;
     for (Picture* picture : {Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9,

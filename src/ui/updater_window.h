@@ -101,7 +101,7 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
     void SetPosition(int position) override;
 
     bool IsPresent(long vendorId, long productId);
-    /// Tells assistive technology what the screen now says, when that changed or the focus was lost.
+    /// Brings what the screen now says to a screen reader; does nothing when nothing changed.
     void AnnounceScreen();
 
     HidBackend& backend_;
