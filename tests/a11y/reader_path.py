@@ -66,9 +66,14 @@ class Reader:
             self._listener.register(kind)
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.process = subprocess.Popen([demo], env=environment)
-        self.app = self.wait(self._find_app, "the demo on the accessibility bus", START_BOUND)
-        self.form = self.wait(lambda: self._top_level("frame"), "the updater window as a frame")
-        self.panel = self.wait(lambda: self._top_level_named("Simulated controller"), "the panel")
+        try:
+            self.app = self.wait(self._find_app, "the demo on the accessibility bus", START_BOUND)
+            self.form = self.wait(lambda: self._top_level("frame"), "the updater window as a frame")
+            self.panel = self.wait(lambda: self._top_level_named("Simulated controller"),
+                                   "the panel")
+        except BaseException:
+            self.close()
+            raise
         # What each element of the window says; only the window's own description changes.
         self.known = {c: (c.get_role_name(), c.get_name(), c.get_description())
                       for c in children(self.form)}
@@ -167,6 +172,8 @@ class Reader:
 
     def describe(self):
         lines = []
+        if not hasattr(self, "form"):
+            return "  (the window is not on the bus)"
         try:
             self.app.clear_cache()
             lines.append(f"  window: {self.form.get_role_name()} {self.form.get_name()!r} "
@@ -424,8 +431,9 @@ def edges_path(reader):
 def main():
     demo, path = sys.argv[1], sys.argv[2]
     paths = {"person": person_path, "edges": edges_path}
-    reader = Reader(demo)
+    reader = None
     try:
+        reader = Reader(demo)
         paths[path](reader)
     except CheckFailed as failure:
         print(f"FAILED: {failure}", file=sys.stderr, flush=True)
@@ -434,7 +442,8 @@ def main():
         print(f"SKIPPED: {missing}", file=sys.stderr, flush=True)
         return SKIP
     finally:
-        reader.close()
+        if reader is not None:
+            reader.close()
     print(f"passed: the {path} path", flush=True)
     return 0
 
