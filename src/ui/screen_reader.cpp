@@ -17,10 +17,11 @@ QAccessibleInterface* WindowAccessibility(const QString&, QObject* object) {
     return nullptr;
 }
 
-// The only widgets that take the focus by themselves are controls a person can act on.
+// The only widgets that take the focus by themselves are controls a person can act on. Qt moves
+// the focus off a control that is disabled, but leaves it on one that is hidden.
 bool CanAct(const QWidget* widget, const QWidget* window) {
     return widget != nullptr && widget != window && widget->focusPolicy() != Qt::NoFocus &&
-           widget->isVisibleTo(window) && widget->isEnabled();
+           widget->isVisibleTo(window);
 }
 
 }  // namespace
