@@ -185,7 +185,8 @@ class Reader:
                 lines.append(f"  showing: {c.get_role_name()} {c.get_name()!r} "
                              f"{c.get_description()!r}")
             focus = self.focused()
-            lines.append(f"  focus: {focus.get_role_name() + ' ' + repr(focus.get_name()) if focus else None}")
+            held = f"{focus.get_role_name()} {focus.get_name()!r}" if focus else "nothing"
+            lines.append(f"  focus: {held}")
         except GLib.Error as error:
             lines.append(f"  (tree unreadable: {error})")
         return "\n".join(lines)
@@ -317,6 +318,15 @@ def expect_result(reader, screen, since):
           f"{name!r} ({description!r})", flush=True)
 
 
+def fail_the_next_update(reader):
+    """Presses Update through its action, which answers once the run has returned; then, while
+    the window waits to judge the run, brings the controller back in its bootloader."""
+    reader.press(reader.control("push button", "Update"))
+    reader.wait(lambda: reader.control("label", "Controller: running its application",
+                                       reader.panel), "the application started after the update")
+    reader.press(reader.panel_button("Plug in with Reset held (bootloader)"))
+
+
 def mark(reader):
     reader.pump()
     return len(reader.events)
@@ -356,16 +366,13 @@ def person_path(reader):
     since = mark(reader)
     expect_screen(reader, APPLICATION, since)
 
-    # Through its action; the controller comes back in its bootloader before the result.
+    # Through its action; the controller is back in its bootloader when the result is judged.
     since = mark(reader)
     reader.press(reader.panel_button("Plug in with Reset held (bootloader)"))
     expect_screen(reader, BOOTLOADER, since)
     since = mark(reader)
-    reader.press(reader.control("push button", "Update"))
+    fail_the_next_update(reader)
     expect_screen(reader, UPDATING, since)
-    reader.wait(lambda: reader.control("label", "Controller: running its application",
-                                       reader.panel), "the application started after the update")
-    reader.press(reader.panel_button("Plug in with Reset held (bootloader)"))
     since = mark(reader)
     expect_result(reader, FAILED, since)
     since = mark(reader)
@@ -418,16 +425,14 @@ def edges_path(reader):
 
     # A failed update says why.
     since = mark(reader)
-    reader.press(reader.control("push button", "Update"))
+    fail_the_next_update(reader)
     expect_screen(reader, UPDATING, since)
-    reader.wait(lambda: reader.control("label", "Controller: running its application",
-                                       reader.panel), "the application started after the update")
-    reader.press(reader.panel_button("Plug in with Reset held (bootloader)"))
     since = mark(reader)
     expect_result(reader, FAILED, since)
     line = reader.wait(lambda: failure_line(reader), "the failure line, why and then what to do")
     why, _, what_to_do = line.partition("\n")
-    check(why.strip() and what_to_do.strip(), f"the failure line is not why, then what to do: {line!r}")
+    check(why.strip() and what_to_do.strip(),
+          f"the failure line is not why, then what to do: {line!r}")
     print(f"read: failure line {line!r}", flush=True)
 
 
