@@ -181,7 +181,7 @@ class SimulatedController {
                       std::chrono::milliseconds limit);
     /// Waits up to `limit` (on the clock) for an input report; DeviceGone once the form it
     /// was opened on has gone.
-    ReadResult Read(SimEndpoint& endpoint, std::span<std::uint8_t> buffer,
+    ReadReport Read(SimEndpoint& endpoint, std::span<std::uint8_t> buffer,
                     std::chrono::milliseconds limit);
 
   private:

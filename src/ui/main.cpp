@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "device/clock.h"
+#include "isp/clock.h"
 #include "device/hidapi_backend.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/updater_window.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "device/clock.h"
+#include "isp/clock.h"
 #include "device/hid_backend.h"
 #include "image/embedded_firmware.h"
 #include "isp/progress_port.h"
