@@ -108,7 +108,8 @@ BootloaderResponse BootloaderModel::HandlePacket(
             break;
         case wire::Command::EraseAndProgram: {
             EraseAprom();
-            AnnounceImage(wire::Get32(packet, wire::ParameterAt), wire::Get32(packet, wire::LengthAt));
+            AnnounceImage(wire::Get32(packet, wire::ParameterAt),
+                          wire::Get32(packet, wire::LengthAt));
             Program(packet.subspan(wire::FirstChunkAt,
                                    std::min<std::size_t>(FirstChunkSize, image_.length)));
             if (reportsChecksum) {

@@ -1,4 +1,5 @@
-// @brief The simulated bootloader's own reading of the wire: packet layout, commands, sum, byte order.
+// @brief The simulated bootloader's own reading of the wire: packet layout, commands, sum, byte
+// order.
 #pragma once
 
 // Written from the device's side on purpose, sharing nothing with the host's protocol code: a fault

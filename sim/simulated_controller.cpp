@@ -221,15 +221,16 @@ void SimulatedController::ApplyFaults(const PacketRecord& record,
             fault && response.carriesChecksum) {
             const std::uint16_t truth = wire::Get16(data, DataInReport);
             wire::Put16(data, DataInReport,
-                      fault->reportedChecksum.value_or(static_cast<std::uint16_t>(~truth)));
+                        fault->reportedChecksum.value_or(static_cast<std::uint16_t>(~truth)));
         }
         if (FaultAt(ordinal, SimFault::WrongEcho)) {
             wire::Put16(data, EchoInReport,
-                      static_cast<std::uint16_t>(wire::Get16(data, EchoInReport) + 1));
+                        static_cast<std::uint16_t>(wire::Get16(data, EchoInReport) + 1));
         }
         if (FaultAt(ordinal, SimFault::StaleReplyFirst)) {
             PlannedReport stale = plan.reports.front();
-            wire::Put32(stale.report, NumberInReport, wire::Get32(stale.report, NumberInReport) - 1);
+            wire::Put32(stale.report, NumberInReport,
+                        wire::Get32(stale.report, NumberInReport) - 1);
             plan.reports.front().delay += UsbFrame;
             plan.reports.insert(plan.reports.begin(), std::move(stale));
         }

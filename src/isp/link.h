@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "isp/clock.h"
 #include "device/device_handle.h"
 #include "device/report_channel.h"
+#include "isp/clock.h"
 #include "isp/packet.h"
 
 namespace fu {

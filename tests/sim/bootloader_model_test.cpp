@@ -58,8 +58,10 @@ TEST(BootloaderModel, RepliesNumberedOnWithTheEchoOfWhatCame) {
         packet[63] = 0x99;
         const BootloaderResponse response = model.HandlePacket(packet);
         ASSERT_TRUE(response.reply) << static_cast<std::uint32_t>(command);
-        EXPECT_EQ(wire::Get16(*response.reply, 0), Sum(packet)) << static_cast<std::uint32_t>(command);
-        EXPECT_EQ(wire::Get32(*response.reply, 4), 0x01020305u) << static_cast<std::uint32_t>(command);
+        EXPECT_EQ(wire::Get16(*response.reply, 0), Sum(packet))
+            << static_cast<std::uint32_t>(command);
+        EXPECT_EQ(wire::Get32(*response.reply, 4), 0x01020305u)
+            << static_cast<std::uint32_t>(command);
     }
     const BootloaderResponse end = model.HandlePacket(Packet(wire::Command::Run));
     EXPECT_FALSE(end.reply);

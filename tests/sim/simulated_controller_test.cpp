@@ -61,8 +61,8 @@ TEST_F(SimulatedControllerTest, RepliesComeAFrameAfterTheirPacketAndLaterAfterAn
     const auto device = OpenBootloader();
     std::array<std::uint8_t, ReportSize> reply{};
 
-    for (const auto& [command, latency] : {std::pair{wire::Command::Sync, 1ms},
-                                           std::pair{wire::Command::EraseAndProgram, 250ms}}) {
+    for (const auto& [command, latency] :
+         {std::pair{wire::Command::Sync, 1ms}, std::pair{wire::Command::EraseAndProgram, 250ms}}) {
         const auto sentAt = setup.clock.Now();
         ASSERT_EQ(device->Write(Report(command), 1000ms), WriteStatus::Written);
         EXPECT_EQ(device->Read(reply, latency - 1ms).outcome, ReadOutcome::ReadPending);
@@ -93,9 +93,9 @@ TEST_F(SimulatedControllerTest, APersistentFaultHitsEveryPacketFromItsOrdinalOn)
     std::array<std::uint8_t, ReportSize> buffer{};
 
     for (std::uint32_t number = 1; number <= 4; ++number) {
-        ASSERT_EQ(device->Write(Report(wire::Command::Sync, number), 1000ms),
-                  WriteStatus::Written);
-        EXPECT_EQ(device->Read(buffer, 100ms).outcome == ReadOutcome::ReadCompleted, number == 1) << number;
+        ASSERT_EQ(device->Write(Report(wire::Command::Sync, number), 1000ms), WriteStatus::Written);
+        EXPECT_EQ(device->Read(buffer, 100ms).outcome == ReadOutcome::ReadCompleted, number == 1)
+            << number;
     }
     EXPECT_EQ(controller.Packets().back().ordinal, 4u);
     EXPECT_EQ(controller.Replies().size(), 1u);
