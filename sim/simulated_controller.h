@@ -148,11 +148,7 @@ class SimulatedController {
 
     void InjectFault(const FaultPlan& plan);
     void InjectFault(SimFault fault, std::uint32_t ordinal = 1, bool fromThenOn = false) {
-        FaultPlan plan;
-        plan.fault = fault;
-        plan.ordinal = ordinal;
-        plan.fromThenOn = fromThenOn;
-        InjectFault(plan);
+        InjectFault(Fault(fault, ordinal, fromThenOn));
     }
     void ClearFaults();
     /// Replaces the hook (an empty function removes it).
