@@ -15,20 +15,25 @@
 namespace fu {
 namespace {
 
+// Where the panel opens: beside the window, or over part of it where no side has room.
+enum class PanelSide { Right, Left, Over };
+
 struct ScreenCase {
     QSize screen;
     bool designedPlace;  // the window keeps 542,315
-    bool roomBeside;     // the panel fits beside or below the window, covering none of it
+    PanelSide panel;
 };
 
 constexpr ScreenCase Cases[] = {
-    {{1024, 768}, false, false},
-    {{1280, 800}, false, false},  // 315 + 480 fit, but not with a title bar
-    {{1366, 768}, false, false},
-    {{1400, 900}, true, true},  // the panel opens to the left
-    {{1920, 1080}, true, true},
+    {{1024, 768}, false, PanelSide::Over},
+    {{1280, 800}, false, PanelSide::Over},  // 315 + 480 fit, but not with a title bar
+    {{1366, 768}, false, PanelSide::Over},
+    {{1400, 900}, true, PanelSide::Left},
+    {{1920, 1080}, true, PanelSide::Right},
 };
 
+// The gap between window and panel, give or take the frames' assumed and real borders.
+constexpr int MaxGap = 24 + 8;
 // The frame drawn by the platform may be smaller than the one assumed before it is shown.
 constexpr int CentringSlack = 40;
 
@@ -61,8 +66,13 @@ TEST(ScreenPlacement, WindowAndPanelOpenWhollyOnScreen) {
     }
     const QRect panelFrame = panel.frameGeometry();
     EXPECT_TRUE(area.contains(panelFrame));
-    if (row->roomBeside) {
+    if (row->panel != PanelSide::Over) {
         EXPECT_FALSE(panelFrame.intersects(window));
+        EXPECT_EQ(panelFrame.top(), window.top());
+        const int gap = row->panel == PanelSide::Right ? panelFrame.left() - window.right()
+                                                       : window.left() - panelFrame.right();
+        EXPECT_GT(gap, 0);
+        EXPECT_LE(gap, MaxGap);
     }
     // Where it must lie over the window, it leaves the window's controls free.
     for (const QRect& control : {Button3Geometry, ProgressBar1Geometry}) {
