@@ -223,17 +223,26 @@ def is_showing(element):
     return has_state(element, Atspi.StateType.SHOWING)
 
 
+def says(reader, element, words):
+    """Whether `element` says `words`: by what was known of it, else by asking it now."""
+    _, name, description = reader.known.get(element, (None, None, None))
+    if words in (name, description):
+        return True
+    try:
+        return words in (element.get_name(), element.get_description())
+    except GLib.Error:
+        return False
+
+
 def spoken(reader, since, words):
     """The event since event `since` that brought a reader to `words`, told in words: the focus
     moved to an element that says them, or the window, holding the focus, came to say them."""
     for event in reader.events[since:]:
         source = event["source"]
         if event["type"] == "object:state-changed:focused" and event["detail"] == 1:
-            if source == reader.form and reader.form.get_description() == words:
-                return "focused on the window"
-            role, name, description = reader.known.get(source, (None, None, None))
-            if words in (name, description):
-                return f"focused on {role} {name!r}"
+            if says(reader, source, words):
+                role, name, _ = reader.known.get(source, ("window", "", None))
+                return f"focused on {role} {name!r}" if name else f"focused on the {role}"
         if (event["type"] == "object:property-change:accessible-description" and
                 event["on_focus"] and source == reader.form and
                 reader.form.get_description() == words):
@@ -304,18 +313,14 @@ def expect_result(reader, screen, since):
 
     reader.wait(came_up, f"{what}: pictures {screen.pictures} shown")
 
-    def focus_came_to_the_words():
-        for event in reader.events[since:]:
-            if event["type"] == "object:state-changed:focused" and event["detail"] == 1:
-                known = reader.known.get(event["source"], (None, None, None))
-                if screen.words in known[1:]:
-                    return known
-        return None
-
-    role, name, description = reader.wait(
-        focus_came_to_the_words, f"{what}: the focus moved to an element saying {screen.words!r}")
-    print(f"read: {screen.title}: pictures shown {screen.pictures}; focus moved to {role} "
-          f"{name!r} ({description!r})", flush=True)
+    # A failure may say why in a line of its own, which then carries the focus.
+    accepted = [screen.words]
+    if screen is FAILED:
+        accepted += [line for line in [failure_line(reader)] if line]
+    event = reader.wait(lambda: next((spoken(reader, since, words) for words in accepted
+                                      if spoken(reader, since, words)), None),
+                        f"{what}: the focus moved to an element saying one of {accepted!r}")
+    print(f"read: {screen.title}: pictures shown {screen.pictures}; event: {event}", flush=True)
 
 
 def fail_the_next_update(reader):
@@ -361,9 +366,10 @@ def person_path(reader):
     since = mark(reader)
     reader.key(KEY_RETURN)
     expect_screen(reader, UPDATING, since)
+    # The idle screen can follow the result before the result is read: both are looked for in
+    # the events since the run.
     since = mark(reader)
     expect_result(reader, SUCCEEDED, since)
-    since = mark(reader)
     expect_screen(reader, APPLICATION, since)
 
     # Through its action; the controller is back in its bootloader when the result is judged.
@@ -375,7 +381,6 @@ def person_path(reader):
     expect_screen(reader, UPDATING, since)
     since = mark(reader)
     expect_result(reader, FAILED, since)
-    since = mark(reader)
     expect_screen(reader, BOOTLOADER, since)
 
     since = mark(reader)
@@ -433,7 +438,9 @@ def edges_path(reader):
     why, _, what_to_do = line.partition("\n")
     check(why.strip() and what_to_do.strip(),
           f"the failure line is not why, then what to do: {line!r}")
-    print(f"read: failure line {line!r}", flush=True)
+    event = reader.wait(lambda: spoken(reader, since, line),
+                        f"the focus moved to the failure line {line!r}")
+    print(f"read: failure line {line!r}; event: {event}", flush=True)
 
 
 def main():
