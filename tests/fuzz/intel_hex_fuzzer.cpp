@@ -9,19 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "image/hex_text.h"
 #include "image/intel_hex.h"
 
 namespace {
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (true) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) return lines;
-        text.remove_prefix(end + 1);
-    }
-}
 
 void CheckFieldsAgainstStrtoul(std::string_view line) {
     struct Field {
@@ -42,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fu::NoMessagePump pump;
 
     const std::vector<std::string_view> lines =
-        SplitLines({reinterpret_cast<const char*>(data), size});
+        fu::SplitHexLines({reinterpret_cast<const char*>(data), size});
     for (std::size_t index = 0; index < lines.size() && index < 4; ++index) {
         CheckFieldsAgainstStrtoul(lines[index]);
     }
