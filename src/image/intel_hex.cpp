@@ -71,6 +71,17 @@ bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+std::uint32_t DigitValue(char c) {
+    return static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+}
+
+// A data byte of a line whose shape has been checked: two hex digits, so the strtoul-like
+// field reader would give the same value at many times the cost.
+std::uint8_t DataByte(std::string_view line, std::size_t position) {
+    return static_cast<std::uint8_t>(DigitValue(line[position]) << 4 |
+                                     DigitValue(line[position + 1]));
+}
+
 std::string Hex(std::uint32_t value, int digits) {
     char text[8];
     const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
@@ -237,12 +248,12 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
             }
             std::size_t position = field::Data;
             for (std::uint32_t i = 0; i < record.byteCount; ++i, position += 2) {
-                const std::uint32_t byte = ParseHexField(line, position, 2);
-                image.bytes[offset++] = static_cast<std::uint8_t>(byte);
+                const std::uint8_t byte = DataByte(line, position);
+                image.bytes[offset++] = byte;
                 sum = static_cast<std::uint8_t>(sum + byte);
             }
             const auto expected = static_cast<std::uint8_t>(0u - sum);
-            const auto written = static_cast<std::uint8_t>(ParseHexField(line, position, 2));
+            const std::uint8_t written = DataByte(line, position);
             if (written != expected) {
                 return Fail(failure, index + 1, [&] {
                     return "data record checksum is " + Hex(written, 2) + ", its contents give " +
