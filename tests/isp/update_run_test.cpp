@@ -254,7 +254,8 @@ std::vector<Scenario> Scenarios() {
             std::vector<std::uint32_t> commands;
         } exits[] = {
             {"SecondSyncFails", 35, Fault(SimFault::NoReply, 2), 4, {A4, A4}},
-            {"DeviceIdReadFails", 35, Fault(SimFault::NoReply, 4), 6, {A4, A4, A6, B1}},
+            // Damaged, so that the reply area still holds a device ID that is not 0.
+            {"DeviceIdReplyDamaged", 35, Fault(SimFault::WrongEcho, 4), 6, {A4, A4, A6, B1}},
             {"ConfigurationReadFails", 35, Fault(SimFault::NoReply, 5), 7, {A4, A4, A6, B1, A2}},
             {"FlashSizeSendFails", 34, lostWrite, 10, {A4, A4, A6, B1, A2}},
             {"FlashSizeReplyFails", 34, Fault(SimFault::NoReply, 6), 11, {A4, A4, A6, B1, A2, AA}},
