@@ -187,16 +187,18 @@ WriteStatus SimulatedController::Write(SimEndpoint& endpoint, std::span<const st
 void SimulatedController::RespondTo(const PacketRecord& record) {
     const BootloaderResponse response = bootloader_.HandlePacket(record.packet);
     PacketResponse plan;
-    std::optional<std::vector<std::uint8_t>> reply;
+    std::optional<std::array<std::uint8_t, ReportSize>> reply;
     if (response.reply) {
-        reply.emplace(ReportSize, 0);
+        reply.emplace();
+        (*reply)[0] = 0;
         std::copy(response.reply->begin(), response.reply->end(), reply->begin() + 1);
         const bool erase = ReadLe32(record.packet, packet_offset::Command) ==
                            static_cast<std::uint32_t>(IspCommand::UpdateAprom);
-        plan.reports.push_back({*reply, erase ? eraseLatency_ : replyLatency_});
+        plan.reports.push_back({std::vector<std::uint8_t>(reply->begin(), reply->end()),
+                                erase ? eraseLatency_ : replyLatency_});
     }
     ApplyFaults(record, response, plan);
-    previousReply_ = std::move(reply);
+    previousReply_ = reply;
     if (hook_) hook_(record, plan);
 
     if (response.endRequested && bootloader_.HoldsWholeImage()) {
@@ -245,7 +247,7 @@ void SimulatedController::ApplyFaults(const PacketRecord& record,
             // Before any packet was answered there is none; a copy numbered one lower stands in.
             PlannedReport stale = plan.reports.front();
             if (previousReply_) {
-                stale.report = *previousReply_;
+                stale.report.assign(previousReply_->begin(), previousReply_->end());
             } else {
                 WriteLe32(stale.report, NumberInReport, ReadLe32(stale.report, NumberInReport) - 1);
             }

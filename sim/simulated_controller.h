@@ -216,7 +216,7 @@ class SimulatedController {
     std::vector<PacketRecord> packets_;
     std::vector<ReplyRecord> replies_;
     /// The bootloader's reply to the packet before, as a late copy of it would arrive.
-    std::optional<std::vector<std::uint8_t>> previousReply_;
+    std::optional<std::array<std::uint8_t, ReportSize>> previousReply_;
     std::uint32_t nextOrdinal_ = 1;
     std::vector<Event> events_;
     std::uint64_t nextEventSequence_ = 0;

@@ -183,21 +183,29 @@ class FuzzImage {
     static constexpr std::uint32_t PageBytes = 512;
 
     FuzzImage(std::uint32_t start, std::uint32_t length) {
+        // Written by hand: formatting is a large share of a run's time under the sanitizers.
+        const auto append = [](std::string& text, std::uint32_t value, int digits) {
+            for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+                text += "0123456789ABCDEF"[(value >> shift) & 0xF];
+        };
+        lines_.reserve(length / 16 + 2);
         std::uint32_t sum = 0;
         for (std::uint32_t done = 0; done < length;) {
             const std::uint32_t count = std::min<std::uint32_t>(16, length - done);
             const std::uint32_t address = start + done;
-            char text[64];
-            int at = std::snprintf(text, sizeof text, ":%02X%04X00", count, address);
+            std::string& text = lines_.emplace_back(":");
+            text.reserve(11 + 2 * count);
+            append(text, count, 2);
+            append(text, address, 4);
+            text += "00";
             std::uint32_t recordSum = count + (address >> 8) + (address & 0xFF);
             for (std::uint32_t i = 0; i < count; ++i, ++done) {
                 const std::uint32_t byte = (done * 37 + 11) & 0xFF;
-                at += std::snprintf(text + at, sizeof text - at, "%02X", byte);
+                append(text, byte, 2);
                 recordSum += byte;
                 sum += byte;
             }
-            std::snprintf(text + at, sizeof text - at, "%02X", (0x100 - (recordSum & 0xFF)) & 0xFF);
-            lines_.emplace_back(text);
+            append(text, (0x100 - (recordSum & 0xFF)) & 0xFF, 2);
         }
         lines_.emplace_back(":00000001FF");
         views_.assign(lines_.begin(), lines_.end());
