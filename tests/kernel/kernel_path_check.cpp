@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/clock.h"
+#include "isp/clock.h"
 #include "device/hid_device_finder.h"
 #include "device/hidapi_backend.h"
 #include "device/hidraw_monitor.h"
