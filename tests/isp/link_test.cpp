@@ -104,8 +104,9 @@ const OutcomeCase outcomeCases[] = {
      IspError::IspNoError, 1, false},
     {"no reply", [](auto& c) { Fault(c, SimFault::NoReply); }, false, IspError::IspTimeout, 1,
      true},
+    // Ends at once, yet exactly as the deadline would have ended it.
     {"unplugged while the read is outstanding", [](auto& c) { Fault(c, SimFault::UnplugAfter); },
-     false, IspError::IspTimeout, 1, true},
+     false, IspError::IspTimeout, 1, false},
     {"only stale replies",
      [](auto& c) {
          Respond(c, [](PacketResponse& r) {
@@ -209,6 +210,66 @@ TEST_F(ReplyDeadlineTest, ANeverAnsweringDeviceTimesOutJustOverTheCommandsDeadli
         EXPECT_GT(waited, c.deadline);
         EXPECT_LE(waited, c.deadline + 20ms);
     }
+}
+
+// A device that goes away mid-wait: the wait ends within a slice of the removal, under either
+// deadline, and leaves what a time-out leaves; with the wait-slice hook off as well as on.
+TEST_F(LinkTest, DeviceGoneMidWaitEndsAtOnceAsItsTimeOut) {
+    struct Case {
+        std::uint32_t command;
+        bool sliced;
+    };
+    for (const Case c : {Case{0xA6, false}, Case{0xA0, false}, Case{0xA0, true}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "command 0x" << std::hex << c.command << " sliced " << c.sliced);
+        controller.PlugBootloader();
+        link.deviceHandle.Assign(
+            FindHidDevice(setup.backend, BootloaderVendorId, BootloaderProductId));
+        controller.SetReplyLatency(300ms);
+        controller.SetEraseLatency(300ms);
+        controller.ClearFaults();
+        controller.ClearRecord();
+        Fault(controller, SimFault::UnplugAfter);
+        link.waitSlice = c.sliced ? std::function<void()>([] {}) : nullptr;
+        link.currentCommand = c.command;
+        link.packetCounter = 7;
+        const auto start = setup.clock.Now();
+
+        EXPECT_FALSE(SyncPacketNumber(link));
+        EXPECT_EQ(link.lastError, IspError::IspTimeout);
+        EXPECT_EQ(link.packetCounter, 8u);
+        EXPECT_EQ(link.currentCommand, c.command);
+        EXPECT_GE(Since(start), 300ms);
+        EXPECT_LE(Since(start), 300ms + IspWaitSlice);
+        // The next packet carries the number a time-out would have left.
+        link.deviceHandle.Release();
+        EXPECT_FALSE(SendEndCommand(link));
+        EXPECT_EQ(link.packetCounter, 9u);
+    }
+}
+
+// The wait-slice hook runs at most a slice apart through a whole deadline and does not move
+// the deadline; without a hook the wait takes no slices.
+TEST_F(LinkTest, WaitSliceHookRunsAtMostASliceApartUntilTheDeadline) {
+    Fault(controller, SimFault::NoReply);
+    std::vector<std::chrono::microseconds> calls;
+    link.waitSlice = [&] { calls.push_back(setup.clock.Now()); };
+    link.currentCommand = 0xA6;
+    const auto start = setup.clock.Now();
+
+    EXPECT_FALSE(SyncPacketNumber(link));
+    EXPECT_EQ(link.lastError, IspError::IspTimeout);
+    EXPECT_GT(Since(start), IspShortDeadline);
+    EXPECT_LE(Since(start), IspShortDeadline + 20ms);
+    ASSERT_FALSE(calls.empty());
+    std::chrono::microseconds previous = start;
+    std::chrono::microseconds longest{};
+    for (const auto at : calls) {
+        longest = std::max(longest, at - previous);
+        previous = at;
+    }
+    longest = std::max(longest, setup.clock.Now() - previous);
+    EXPECT_LE(longest, IspWaitSlice + 1ms);
 }
 
 TEST_F(LinkTest, SyncCarriesTheAdvancedCounterInBothNumberFields) {
