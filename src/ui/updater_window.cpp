@@ -303,7 +303,9 @@ void TForm1::ShowDeviceScreen(DeviceState state) {
             Image18->setVisible(true);
             break;
         case DeviceState::NoDevice:
-            // The picture that is up stays until the first tick.
+            // The picture that is up stays until the first tick; only "not allowed" would
+            // then say something no longer true.
+            ImageNotAllowed->setVisible(false);
             StartAnimation(2, 4, timings_.noDeviceFrame);
             Button3->setEnabled(false);
             Button3->setVisible(false);
