@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     fu::SimNoticeSource notices(controller);
 
     fu::TForm1 form(backend, clock, notices);
-    fu::DemoPanel panel(controller);
+    fu::DemoPanel panel(controller, &backend, &notices);
     form.show();
     panel.move(form.geometry().right() + 24, form.geometry().top());
     panel.show();
