@@ -90,6 +90,20 @@ bool ReceiveReply(IspLink& link) {
     }
 }
 
+void PauseLink(IspLink& link, std::chrono::milliseconds duration) {
+    if (!link.waitSlice) {
+        link.clock.Sleep(duration);
+        return;
+    }
+    const Ticks start = link.clock.TickCount();
+    for (;;) {
+        const auto elapsed = Elapsed(start, link.clock.TickCount());
+        if (elapsed >= duration) return;
+        link.clock.Sleep(std::min(duration - elapsed, IspWaitSlice));
+        link.waitSlice();
+    }
+}
+
 bool SyncPacketNumber(IspLink& link) {
     const std::uint32_t number = link.packetCounter;
     PreparePacket(link, Code(IspCommand::SyncPacketNumber));

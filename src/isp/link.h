@@ -72,6 +72,9 @@ bool SendCommand(IspLink& link, std::uint32_t command);
 /// 0xAB without reply.
 bool SendEndCommand(IspLink& link);
 
+/// Sleeps `duration` on the link's clock, in slices with the wait-slice hook between them.
+void PauseLink(IspLink& link, std::chrono::milliseconds duration);
+
 /// The receive deadline that applies while `command` is current.
 std::chrono::milliseconds ReplyDeadline(std::uint32_t command);
 

@@ -272,6 +272,23 @@ TEST_F(LinkTest, WaitSliceHookRunsAtMostASliceApartUntilTheDeadline) {
     EXPECT_LE(longest, IspWaitSlice + 1ms);
 }
 
+// A pause on the link lasts its time exactly, with the hook at most a slice apart.
+TEST_F(LinkTest, PauseRunsTheWaitSliceHookAtMostASliceApart) {
+    for (const bool hooked : {false, true}) {
+        std::vector<std::chrono::microseconds> calls;
+        link.waitSlice =
+            hooked ? std::function<void()>([&] { calls.push_back(setup.clock.Now()); }) : nullptr;
+        const auto start = setup.clock.Now();
+        PauseLink(link, 100ms);
+        EXPECT_EQ(Since(start), 100ms);
+        if (!hooked) continue;
+        ASSERT_EQ(calls.size(), 5u);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i] - start, IspWaitSlice * static_cast<int>(i + 1));
+        }
+    }
+}
+
 TEST_F(LinkTest, SyncCarriesTheAdvancedCounterInBothNumberFields) {
     Fault(controller, SimFault::WrongEcho);
     link.packetCounter = 5;
