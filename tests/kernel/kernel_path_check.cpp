@@ -33,7 +33,6 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // Generous bounds for an emulated guest without hardware acceleration.
 constexpr milliseconds AppearanceLimit{10000};
 constexpr milliseconds ControllerExitLimit{5000};
-// How far past the transaction deadline a failing run may return: the poll and the close.
 
 class RecordingProgress final : public ProgressPort {
   public:
