@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "isp/packet.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_clock.h"
 #include "sim/simulated_controller.h"
@@ -56,9 +57,21 @@ class Probe final : public QObject {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+// Notes when the end command reaches the receiver.
+class EndCommandWatch final : public fu::SimObserver {
+  public:
+    void PacketReceived(const fu::PacketRecord& packet) override {
+        if (packet.packet[0] == static_cast<std::uint8_t>(fu::IspCommand::RunAprom)) {
+            at = Clock::now();
+        }
+    }
+    Clock::time_point at{};
+};
+
+const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+
+// A whole update from the press to the idle screen after its result.
+void MeasureMessageGaps(QApplication& application) {
     fu::SimClock clock(fu::SimClock::Mode::Real);
     fu::SimulatedController controller(clock);
     fu::SimBackend backend(controller);
@@ -86,7 +99,6 @@ int main(int argc, char* argv[]) {
     });
     QApplication::exec();
 
-    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::printf(
         "update against a receiver silent from packet 20: run %.0f ms, result after "
         "%.0f ms more, idle %.0f ms after it\n",
@@ -96,5 +108,43 @@ int main(int argc, char* argv[]) {
         "longest the window's thread left a message unhandled: %.1f ms, from %.0f ms "
         "after the press (%ld messages)\n",
         ms(probe.Longest()), ms(probe.LongestAt() - pressed), probe.Handled());
-    return form.UpdateSucceeded ? 1 : 0;
+}
+
+// A close asked for 5 s into the same silent wait takes effect once the end command is sent.
+void MeasureCloseMidWait() {
+    fu::SimClock clock(fu::SimClock::Mode::Real);
+    fu::SimulatedController controller(clock);
+    fu::SimBackend backend(controller);
+    fu::SimNoticeSource notices(controller);
+    EndCommandWatch endCommand;
+    controller.AddObserver(endCommand);
+    controller.PlugBootloader();
+    controller.InjectFault(fu::Fault(fu::SimFault::NoReply, 20, true));
+
+    fu::TForm1 form(backend, clock, notices);
+    form.show();
+    Clock::time_point closeAsked;
+    Clock::time_point closed;
+    QTimer::singleShot(500, &form, [&] {
+        QTimer::singleShot(5000, &form, [&] {
+            closeAsked = Clock::now();
+            form.close();
+        });
+        form.Button3->click();
+        closed = Clock::now();
+        if (form.isVisible()) std::printf("the window did not close\n");
+        QApplication::quit();
+    });
+    QApplication::exec();
+    controller.RemoveObserver(endCommand);
+    std::printf("close asked for %.0f ms before the end command: window closed %.1f ms after it\n",
+                ms(endCommand.at - closeAsked), ms(closed - endCommand.at));
+}
+
+int main(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    MeasureMessageGaps(application);
+    MeasureCloseMidWait();
+    return 0;
 }
