@@ -124,10 +124,10 @@ TEST(FindHidDevice, TellsAMatchNotAllowedFromOtherFailuresAndFromNone) {
         bool found;
         OpenFailure failure;
     };
-    const auto locked = [](OpenFailure refusal) {
-        return [refusal](SimulatedSetup& s) {
-            s.backend.AddInterface(
-                Interface("other:locked", BootloaderVendorId, BootloaderProductId), refusal);
+    const auto locked = [](OpenFailure refusal, std::string path = "other:locked") {
+        return [refusal, path](SimulatedSetup& s) {
+            s.backend.AddInterface(Interface(path, BootloaderVendorId, BootloaderProductId),
+                                   refusal);
         };
     };
     const Case cases[] = {
@@ -142,7 +142,7 @@ TEST(FindHidDevice, TellsAMatchNotAllowedFromOtherFailuresAndFromNone) {
         {"not allowed, then another failure",
          [&](SimulatedSetup& s) {
              locked(OpenFailure::NotAllowed)(s);
-             locked(OpenFailure::Other)(s);
+             locked(OpenFailure::Other, "other:broken")(s);
          },
          false, OpenFailure::NotAllowed},
         {"not allowed, then one that opens",
