@@ -30,7 +30,7 @@ qreal StartUpPixelRatio() {
 constexpr std::chrono::milliseconds PauseSlice{20};
 
 constexpr const char* WhatToDo =
-    "Unplug the controller, hold its Reset button while plugging it in, and press Update again.";
+    "Unplug the controller, hold Reset while plugging it in, and press Update again.";
 constexpr const char* NotAllowedName =
     "The controller is plugged in, but this account may not use it.";
 constexpr const char* NotAllowedDescription =
@@ -152,14 +152,14 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     // Between the failure picture's cross and its status strip, where the bar was.
     FailureReason = new QLabel(this);
     FailureReason->setObjectName(QStringLiteral("FailureReason"));
-    FailureReason->setGeometry(20, 330, 600, 56);
+    FailureReason->setGeometry(10, 334, 620, 48);
     FailureReason->setAlignment(Qt::AlignCenter);
     FailureReason->setWordWrap(true);
     QPalette reasonPalette = FailureReason->palette();
     reasonPalette.setColor(QPalette::WindowText, Qt::white);
     FailureReason->setPalette(reasonPalette);
     QFont reasonFont = font;
-    reasonFont.setPixelSize(14);
+    reasonFont.setPixelSize(12);
     reasonFont.setBold(true);
     FailureReason->setFont(reasonFont);
     FailureReason->hide();

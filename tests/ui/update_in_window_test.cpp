@@ -93,8 +93,7 @@ TEST_P(UpdatePress, ShowsTheResultThenTheAttachedDevice) {
 }
 
 // The failure screen's second line, after its reason.
-#define WHAT_TO_DO \
-    "Unplug the controller, hold its Reset button while plugging it in, and press Update again."
+#define WHAT_TO_DO "Unplug the controller, hold Reset while plugging it in, and press Update again."
 
 void Nothing(WindowRig&) {}
 // The controller is back in its bootloader (Reset held again) right after the run.
