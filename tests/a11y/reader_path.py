@@ -193,13 +193,16 @@ class Reader:
 
     # --- acting as the person does
 
-    def press(self, element, action="Press"):
+    def press(self, element):
+        """A button's own action: Press, or Toggle for one that stays down."""
         names = [element.get_action_name(i) for i in range(element.get_n_actions())]
-        check(action in names, f"{element.get_name()!r} has no {action} action, only {names}")
+        action = next((a for a in ("Press", "Toggle") if a in names), None)
+        check(action, f"{element.get_name()!r} cannot be pressed, its actions are {names}")
         element.do_action(names.index(action))
 
     def panel_button(self, name):
-        button = self.control("push button", name, self.panel)
+        button = (self.control("push button", name, self.panel) or
+                  self.control("check box", name, self.panel))
         check(button is not None, f"the panel has no button {name!r}")
         return button
 
@@ -404,7 +407,7 @@ def failure_line(reader):
 
 
 def edges_path(reader):
-    if reader.control("push button", "Not allowed", reader.panel) is None:
+    if reader.control("check box", "Not allowed", reader.panel) is None:
         raise Missing("the demo panel has no \"Not allowed\" button yet")
     if not any(c.get_role_name() == "label" for c in children(reader.form)):
         raise Missing("the window has no failure line yet")
@@ -412,11 +415,9 @@ def edges_path(reader):
     expect_screen(reader, NO_DEVICE, 0)
 
     # A receiver this account may not open: its own screen, brought to a reader like the others.
+    reader.press(reader.panel_button("Not allowed"))
     since = mark(reader)
     reader.press(reader.panel_button("Plug in with Reset held (bootloader)"))
-    expect_screen(reader, BOOTLOADER, since)
-    since = mark(reader)
-    reader.press(reader.panel_button("Not allowed"))
 
     def not_allowed_words():
         names = [n for n in reader.pictures() if n not in KNOWN_WORDS]

@@ -73,6 +73,15 @@ void Fault(SimulatedController& controller, SimFault fault, std::size_t shortLen
     controller.InjectFault(plan);
 }
 
+// The write bound is 1000 ms whatever the code calls it: a write that hangs for `stall` goes
+// through only within it.
+void WriteStall(SimulatedController& controller, std::chrono::microseconds stall) {
+    FaultPlan plan;
+    plan.fault = SimFault::WritePending;
+    plan.stall = stall;
+    controller.InjectFault(plan);
+}
+
 void Respond(SimulatedController& controller, std::function<void(PacketResponse&)> edit) {
     controller.SetResponseHook(
         [edit](const PacketRecord&, PacketResponse& response) { edit(response); });
@@ -93,6 +102,10 @@ const OutcomeCase outcomeCases[] = {
     {"valid reply", [](SimulatedController&) {}, true, IspError::IspNoError, 2, false},
     {"write left pending", [](auto& c) { Fault(c, SimFault::WritePending); }, false,
      IspError::IspNoError, 1, false},
+    {"write done after 999 ms", [](auto& c) { WriteStall(c, 999ms); }, true, IspError::IspNoError,
+     2, false},
+    {"write not done after 1000 ms", [](auto& c) { WriteStall(c, 1001ms); }, false,
+     IspError::IspNoError, 1, false},
     {"unplugged before the packet", [](auto& c) { Fault(c, SimFault::UnplugBefore); }, false,
      IspError::IspNoError, 1, false},
     {"gone before the read starts",
@@ -100,8 +113,9 @@ const OutcomeCase outcomeCases[] = {
      IspError::IspNoError, 1, false},
     {"no reply", [](auto& c) { Fault(c, SimFault::NoReply); }, false, IspError::IspTimeout, 1,
      true},
+    // Ends at once, yet exactly as the deadline would have ended it.
     {"unplugged while the read is outstanding", [](auto& c) { Fault(c, SimFault::UnplugAfter); },
-     false, IspError::IspTimeout, 1, true},
+     false, IspError::IspTimeout, 1, false},
     {"only stale replies",
      [](auto& c) {
          Respond(c, [](PacketResponse& r) {
@@ -207,6 +221,84 @@ TEST_F(ReplyDeadlineTest, ANeverAnsweringDeviceTimesOutJustOverTheCommandsDeadli
     }
 }
 
+// A device that goes away mid-wait: the wait ends within a slice of the removal, under either
+// deadline, and leaves what a time-out leaves; with the wait-slice hook off as well as on.
+TEST_F(LinkTest, DeviceGoneMidWaitEndsAtOnceAsItsTimeOut) {
+    struct Case {
+        IspCommand command;
+        bool sliced;
+    };
+    for (const Case c : {Case{IspCommand::GetVersion, false}, Case{IspCommand::UpdateAprom, false},
+                         Case{IspCommand::UpdateAprom, true}}) {
+        SCOPED_TRACE(::testing::Message() << "command 0x" << std::hex << CommandCode(c.command)
+                                          << " sliced " << c.sliced);
+        controller.PlugBootloader();
+        link.deviceHandle.Assign(
+            FindHidDevice(setup.backend, BootloaderVendorId, BootloaderProductId));
+        controller.SetReplyLatency(300ms);
+        controller.SetEraseLatency(300ms);
+        controller.ClearFaults();
+        controller.ClearRecord();
+        Fault(controller, SimFault::UnplugAfter);
+        link.waitSlice = c.sliced ? std::function<void()>([] {}) : nullptr;
+        link.currentCommand = c.command;
+        link.packetCounter = 7;
+        const auto start = setup.clock.Now();
+
+        EXPECT_FALSE(SyncPacketNumber(link));
+        EXPECT_EQ(link.lastError, IspError::IspTimeout);
+        EXPECT_EQ(link.packetCounter, 8u);
+        EXPECT_EQ(link.currentCommand, c.command);
+        EXPECT_GE(Since(start), 300ms);
+        EXPECT_LE(Since(start), 300ms + IspWaitSlice);
+        // The next packet carries the number a time-out would have left.
+        link.deviceHandle.Release();
+        EXPECT_FALSE(SendEndCommand(link));
+        EXPECT_EQ(link.packetCounter, 9u);
+    }
+}
+
+// The wait-slice hook runs at most a slice apart through a whole deadline and does not move
+// the deadline; without a hook the wait takes no slices.
+TEST_F(LinkTest, WaitSliceHookRunsAtMostASliceApartUntilTheDeadline) {
+    Fault(controller, SimFault::NoReply);
+    std::vector<std::chrono::microseconds> calls;
+    link.waitSlice = [&] { calls.push_back(setup.clock.Now()); };
+    link.currentCommand = IspCommand::GetVersion;
+    const auto start = setup.clock.Now();
+
+    EXPECT_FALSE(SyncPacketNumber(link));
+    EXPECT_EQ(link.lastError, IspError::IspTimeout);
+    EXPECT_GT(Since(start), IspShortDeadline);
+    EXPECT_LE(Since(start), IspShortDeadline + 20ms);
+    ASSERT_FALSE(calls.empty());
+    std::chrono::microseconds previous = start;
+    std::chrono::microseconds longest{};
+    for (const auto at : calls) {
+        longest = std::max(longest, at - previous);
+        previous = at;
+    }
+    longest = std::max(longest, setup.clock.Now() - previous);
+    EXPECT_LE(longest, IspWaitSlice + 1ms);
+}
+
+// A pause on the link lasts its time exactly, with the hook at most a slice apart.
+TEST_F(LinkTest, PauseRunsTheWaitSliceHookAtMostASliceApart) {
+    for (const bool hooked : {false, true}) {
+        std::vector<std::chrono::microseconds> calls;
+        link.waitSlice =
+            hooked ? std::function<void()>([&] { calls.push_back(setup.clock.Now()); }) : nullptr;
+        const auto start = setup.clock.Now();
+        PauseLink(link, 100ms);
+        EXPECT_EQ(Since(start), 100ms);
+        if (!hooked) continue;
+        ASSERT_EQ(calls.size(), 5u);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i] - start, IspWaitSlice * static_cast<int>(i + 1));
+        }
+    }
+}
+
 TEST_F(LinkTest, SyncCarriesTheAdvancedCounterInBothNumberFields) {
     Fault(controller, SimFault::WrongEcho);
     link.packetCounter = 5;
@@ -217,6 +309,22 @@ TEST_F(LinkTest, SyncCarriesTheAdvancedCounterInBothNumberFields) {
     EXPECT_EQ(ReadLe32(sync.packet, packet_offset::Number), 7u);
     EXPECT_EQ(ReadLe32(sync.packet, packet_offset::Data), 7u);
     EXPECT_EQ(ReadLe32(link.Reply(), reply_offset::Number), 8u);
+}
+
+// A late reply to the packet before carries that packet's number and echo. Its number alone
+// marks it stale: were the echo compared first it would fail the transaction.
+TEST_F(LinkTest, LateReplyToThePreviousPacketIsDroppedForItsNumber) {
+    ASSERT_TRUE(SyncPacketNumber(link));
+    const std::uint16_t syncEcho = link.sentChecksum;
+    controller.InjectFault(SimFault::StaleReplyFirst, 2);
+
+    EXPECT_TRUE(SendCommand(link, IspCommand::GetVersion));
+    EXPECT_EQ(link.lastError, IspError::IspNoError);
+    ASSERT_EQ(controller.Replies().size(), 3u);
+    const auto& late = controller.Replies()[1].report;
+    EXPECT_EQ(ReadLe32(late, 1 + reply_offset::Number), 2u);
+    EXPECT_EQ(ReadLe16(late, 1 + reply_offset::ChecksumEcho), syncEcho);
+    EXPECT_EQ(ReadLe32(link.Reply(), reply_offset::Number), 4u);
 }
 
 TEST_F(LinkTest, EndCommandGetsNoReplyAndAdvancesTheCounterOnce) {
