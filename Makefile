@@ -29,6 +29,7 @@ demo:
 	build/bin/firmware-updater-demo
 
 test: build
+	scripts/install-deps a11y
 	ctest --preset default
 
 test-asan:

@@ -1,6 +1,5 @@
 #include "ui/updater_window.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -13,6 +12,7 @@
 #include "isp/connection.h"
 #include "isp/update_run.h"
 #include "ui/art.h"
+#include "ui/screen_reader.h"
 
 namespace fu {
 namespace {
@@ -77,6 +77,7 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
       image_(std::make_unique<FirmwareImage>()),
       session_{backend, link_, connection_, *image_, firmware.lines, firmware.expectedChecksum,
                *this} {
+    PresentAsWindow(this);
     // The design: a fixed cream dialog frame with only a close button.
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -136,7 +137,8 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     Button3 = new QPushButton(QStringLiteral("Update"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(Button3Geometry);
-    Button3->setAccessibleDescription(QStringLiteral("Writes the firmware into the controller"));
+    // The words of the strip it lies on, which a reader hears as the focus comes to it.
+    Button3->setAccessibleDescription(Image14->accessibleName());
     // Enter as well as Space presses it, as on a dialog's default button.
     Button3->setAutoDefault(true);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -516,24 +518,28 @@ void TForm1::SetPosition(int position) {
 
 void TForm1::AnnounceScreen() {
     // What the screen says: the status strip's lettering where one is up, else the picture's.
-    const Picture* shown = Image1;
+    Picture* shown = Image1;
     for (Picture* picture :
          {Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9, Image10, Image11, Image12,
           Image18, Image19, ImageNotAllowed, Image13, Image14, Image15, Image16, Image17}) {
         if (picture->isVisibleTo(this)) shown = picture;
     }
-    // A failure says why; the not-allowed screen says what to do.
+    // A failure says why; the not-allowed screen says what to do. A reader's focus can rest on
+    // what says the words and stays while they hold (a strip, the failure line, the still
+    // not-allowed picture), never on animation frames, which come and go.
     QString text = shown->accessibleName();
+    QWidget* carrier = nullptr;
+    for (const Picture* strip : {Image13, Image14, Image15, Image16, Image17}) {
+        if (shown == strip) carrier = shown;
+    }
     if (FailureReason->isVisibleTo(this)) {
         text = FailureReason->text();
+        carrier = FailureReason;
     } else if (shown == ImageNotAllowed) {
         text += QLatin1Char(' ') + shown->accessibleDescription();
+        carrier = ImageNotAllowed;
     }
-    if (text == announced_) return;
-    announced_ = text;
-    setAccessibleDescription(text);
-    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    AnnounceToReader(this, text, carrier);
 }
 
 }  // namespace fu

@@ -125,7 +125,7 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
     bool IsPresent(long vendorId, long productId);
     /// Renders the next picture not yet rendered, then lets the event loop turn.
     void PrepareOtherPictures();
-    /// Tells assistive technology what the screen now says, when that changed.
+    /// Brings what the screen now says to a screen reader; does nothing when nothing changed.
     void AnnounceScreen();
 
     HidBackend& backend_;
@@ -147,7 +147,6 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
     std::vector<std::function<void()>> putOff_;
     bool closeRequested_ = false;
     bool closed_ = false;
-    QString announced_;
 };
 
 }  // namespace fu

@@ -34,6 +34,8 @@ int main(int argc, char* argv[]) {
     fu::OpenPanelBeside(panel, formFrame);
     form.show();
     panel.show();
+    // The updater is the window a user, and a screen reader, starts in; the panel is beside it.
+    form.activateWindow();
     // Closing the updater ends the demo; the panel alone is no program.
     panel.setAttribute(Qt::WA_QuitOnClose, false);
 

@@ -37,9 +37,13 @@ DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNo
     addButton("PlugBootloader", QStringLiteral("Plug in with &Reset held (bootloader)"),
               &DemoPanel::PlugBootloader);
     addButton("Unplug", QStringLiteral("&Unplug"), &DemoPanel::Unplug);
-    notAllowed_ =
-        addButton("NotAllowed", QStringLiteral("&Not allowed"), &DemoPanel::ToggleNotAllowed);
+    notAllowed_ = new QPushButton(QStringLiteral("&Not allowed"), this);
+    notAllowed_->setObjectName(QStringLiteral("NotAllowed"));
     notAllowed_->setCheckable(true);
+    // Follows the button's state, not its click: a screen reader's Toggle action sets the state
+    // without clicking.
+    connect(notAllowed_, &QPushButton::toggled, this, &DemoPanel::FollowNotAllowed);
+    layout->addWidget(notAllowed_);
     notAllowed_->setEnabled(backend_ != nullptr);
     notAllowed_->setAccessibleDescription(
         QStringLiteral("This account may not open the receiver, as without the udev rule"));
@@ -86,9 +90,12 @@ void DemoPanel::Unplug() {
 }
 
 void DemoPanel::ToggleNotAllowed() {
+    notAllowed_->toggle();
+}
+
+void DemoPanel::FollowNotAllowed(bool notAllowed) {
     if (backend_ == nullptr) return;
-    backend_->SetOpenAllowed(!backend_->OpenAllowed());
-    notAllowed_->setChecked(!backend_->OpenAllowed());
+    backend_->SetOpenAllowed(!notAllowed);
     if (notices_ != nullptr) notices_->Post(DeviceNotice::InterfaceArrival);
     ShowForm();
 }

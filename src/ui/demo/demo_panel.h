@@ -36,6 +36,8 @@ class DemoPanel final : public QWidget {
   private:
     /// Arms the chosen fault for the packets of the next update.
     void ArmFault();
+    /// Takes the account's rights to the receiver away while the button is down.
+    void FollowNotAllowed(bool notAllowed);
     void ShowForm();
 
     SimulatedController& controller_;
