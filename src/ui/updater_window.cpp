@@ -391,18 +391,22 @@ void TForm1::Button3Click() {
     lastOutcome_ = outcome;
     UpdateSucceeded = outcome == UpdateOutcome::Programmed;
     UpdateFinished = true;
+    // The result waits for the controller to come back as its application; a run that found it
+    // pulled out has nothing to wait for, so its failure shows at once.
+    const std::chrono::milliseconds resultWait =
+        session_.failure.deviceGone ? std::chrono::milliseconds(0) : timings_.timer3Interval;
     switch (outcome) {
         case UpdateOutcome::BootloaderNotFound:
-            Timer3->start();
+            Timer3->start(resultWait);
             ProgressBar1->setVisible(false);
             break;
         case UpdateOutcome::ConnectionFailed:
-            Timer3->start();
+            Timer3->start(resultWait);
             break;
         case UpdateOutcome::ProgrammingFailed:
         case UpdateOutcome::Programmed:
             repaint();
-            Timer3->start();
+            Timer3->start(resultWait);
             break;
     }
     // A close asked for during the run waited for the end command; it is carried out now.

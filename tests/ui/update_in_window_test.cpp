@@ -53,6 +53,8 @@ struct UpdateCase {
     const char* resultScreen;
     const char* announcedResult;
     DeviceState idleAfter;
+    // A controller pulled out mid-run leaves nothing to wait for: the result follows at once.
+    bool resultAtOnce = false;
 };
 
 void PrintTo(const UpdateCase& row, std::ostream* out) {
@@ -81,6 +83,8 @@ TEST_P(UpdatePress, ShowsTheResultThenTheAttachedDevice) {
     EXPECT_EQ(form.Timer1->isActive(), c.busyFramesAfterRun);
     EXPECT_TRUE(form.UpdateFinished);
     EXPECT_TRUE(form.Link().deviceHandle.IsEnded());
+    EXPECT_EQ(form.Timer3->intervalAsDuration(),
+              c.resultAtOnce ? std::chrono::milliseconds(0) : TestTimings.timer3Interval);
 
     WAIT_UNTIL(results.Screens().size() == 1);
     EXPECT_EQ(results.Screens()[0], c.resultScreen);
@@ -160,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"UnpluggedMidTransfer", UsbForm::Bootloader, UnpluggedMidTransfer,
                    "Image1 Scene Image15 ProgressBar1", 32, true,
                    "Image1 Image12 Image17 FailureReason",
-                   "The controller was unplugged.\n" WHAT_TO_DO, DeviceState::NoDevice},
+                   "The controller was unplugged.\n" WHAT_TO_DO, DeviceState::NoDevice, true},
         // The bootloader went unnoticed: the button stays, no frames run, the bar went again.
         UpdateCase{"BootloaderNotFound", UsbForm::Bootloader, UnplugUnseen,
                    "Image1 Scene Image15 Button3", 0, false,
