@@ -64,6 +64,8 @@ const fs::path SeatFile = "/run/systemd/seats/seat0";
 constexpr auto ReplyLatency = SimulatedController::DefaultReplyLatency;
 constexpr auto EraseLatency = SimulatedController::DefaultEraseLatency;
 constexpr auto ApplicationStartDelay = SimulatedController::DefaultApplicationStartDelay;
+// Long enough for the host to be waiting for the reply when the receiver is pulled.
+constexpr milliseconds UnplugDelay{100};
 constexpr milliseconds NodeLimit{3000};
 constexpr milliseconds TakenLimit{1000};
 
@@ -106,29 +108,37 @@ const char* FormName(Form form) {
 
 class Gadget {
   public:
-    ~Gadget() { Unplug(); }
+    ~Gadget() {
+        Unplug();
+        // Gone with the program, so that the next one starts from nothing.
+        unlink((GadgetRoot / "configs/c.1/hid.usb0").c_str());
+        for (const char* folder : {"configs/c.1/strings/0x409", "configs/c.1",
+                                   "functions/hid.usb0", "strings/0x409", ""}) {
+            rmdir((GadgetRoot / folder).c_str());
+        }
+    }
 
     bool Create() {
         const fs::path english = GadgetRoot / "strings/0x409";
         const fs::path config = GadgetRoot / "configs/c.1";
         const fs::path function = GadgetRoot / "functions/hid.usb0";
-        bool made = MakeDirectory(english) && MakeDirectory(config / "strings/0x409") &&
-                    MakeDirectory(function) && WriteFile(GadgetRoot / "bcdUSB", "0x0200") &&
-                    WriteFile(GadgetRoot / "bcdDevice", "0x0100") &&
-                    WriteFile(english / "manufacturer", "Receiver maker") &&
-                    WriteFile(english / "serialnumber", "RX0001") &&
-                    WriteFile(config / "strings/0x409/configuration", "receiver") &&
-                    WriteFile(config / "MaxPower", "100") && WriteFile(function / "protocol", "0") &&
-                    WriteFile(function / "subclass", "0") &&
-                    WriteFile(function / "report_length", "64") &&
-                    WriteFile(function / "report_desc",
-                              std::string_view(reinterpret_cast<const char*>(ReportDescriptor),
-                                               sizeof ReportDescriptor));
+        const bool made = MakeDirectory(english) && MakeDirectory(config / "strings/0x409") &&
+                          MakeDirectory(function) && WriteFile(GadgetRoot / "bcdUSB", "0x0200") &&
+                          WriteFile(GadgetRoot / "bcdDevice", "0x0100") &&
+                          WriteFile(english / "manufacturer", "Receiver maker") &&
+                          WriteFile(english / "serialnumber", "RX0001") &&
+                          WriteFile(config / "strings/0x409/configuration", "receiver") &&
+                          WriteFile(config / "MaxPower", "100");
+        if (!made) return false;
+        // The function's settings are fixed once it is part of the configuration.
         std::error_code error;
-        if (made && !fs::exists(config / "hid.usb0")) {
-            fs::create_directory_symlink(function, config / "hid.usb0", error);
-        }
-        return made && !error;
+        if (fs::is_symlink(config / "hid.usb0", error)) return true;
+        return WriteFile(function / "protocol", "0") && WriteFile(function / "subclass", "0") &&
+               WriteFile(function / "report_length", "64") &&
+               WriteFile(function / "report_desc",
+                         std::string_view(reinterpret_cast<const char*>(ReportDescriptor),
+                                          sizeof ReportDescriptor)) &&
+               (fs::create_directory_symlink(function, config / "hid.usb0", error), !error);
     }
 
     Form Present() const { return form_; }
@@ -242,9 +252,11 @@ class Receiver {
         ++packets_;
         if (unplugAt_ != 0 && packets_ == unplugAt_) {
             // Pulled out while the host awaits the reply, as a person would.
+            std::this_thread::sleep_for(UnplugDelay);
+            const long long at = Now();
             gadget_.Unplug();
             unplugAt_ = 0;
-            Say("event unplugged on packet %u at %lld\n", packets_, Now());
+            Say("event unplugged on packet %u at %lld\n", packets_, at);
             return;
         }
         const auto packet = std::span<const std::uint8_t, IspPacketSize>(buffer.data(),

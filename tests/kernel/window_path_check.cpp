@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,17 @@ class ScreenWatch final : public QObject {
         return -1;
     }
 
+    // Saves a picture of the screen now up, if it has not been saved yet.
+    void SavePending() {
+        if (!grabPending_) return;
+        grabPending_ = false;
+        const QString name = QStringLiteral("%1/%2-%3.png")
+                                 .arg(folder_)
+                                 .arg(++saved_, 2, 10, QLatin1Char('0'))
+                                 .arg(QString(Current()).replace(' ', '-'));
+        if (!form_.grab().save(name)) Say("window-path-check: cannot save %s\n", qPrintable(name));
+    }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
@@ -212,16 +224,6 @@ class ScreenWatch final : public QObject {
     }
 
   private:
-    void SavePending() {
-        if (!grabPending_) return;
-        grabPending_ = false;
-        const QString name = QStringLiteral("%1/%2-%3.png")
-                                 .arg(folder_)
-                                 .arg(++saved_, 2, 10, QLatin1Char('0'))
-                                 .arg(QString(Current()).replace(' ', '-'));
-        if (!form_.grab().save(name)) Say("window-path-check: cannot save %s\n", qPrintable(name));
-    }
-
     TForm1& form_;
     QString folder_;
     QTimer grabber_;
@@ -263,6 +265,7 @@ class PathRun {
             return false;
         }
         Say("window-path-check: screen '%s' after %lld ms\n", qPrintable(screen), at - since);
+        watch_.SavePending();
         return true;
     }
 
@@ -352,6 +355,9 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
     const long long start = Now();
 
     Say("window-path-check: -- a person's path --\n");
+    // This account is the seat's active user, as on a desktop: the rule's uaccess tag opens the
+    // node to it.
+    run.Do("seat " + std::to_string(getuid()));
     run.AwaitScreen("nothing attached", milliseconds(3000), start);
     long long at = run.Do("plug application");
     run.AwaitScreen("application running", ArrivalLimit, at);
@@ -384,11 +390,11 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
         Say("window-path-check: update wall time %lld ms through the USB stack, floor %lld ms "
             "(100 ms erase + %u transactions x 1 ms frame), %.2fx\n",
             wall, floor, replies, floor > 0 ? static_cast<double>(wall) / floor : 0.0);
+        // The receiver's reset is its unbind after the end command; both clocks are the guest's.
         const long long reset = EventTime(events, "reset at");
         Say("window-path-check: re-enumeration as the window's backend saw it: bootloader gone "
-            "%lld ms and application listed %lld ms after the run returned (receiver reset "
-            "%lld ms after it)\n",
-            bootloaderGone, applicationListed, reset >= 0 ? reset - runEnd : -1);
+            "%lld ms and application listed %lld ms after the receiver's reset\n",
+            bootloaderGone + runEnd - reset, applicationListed + runEnd - reset);
         verdict.Check(applicationListed >= 0 && bootloaderGone >= 0,
                       "re-enumerated from bootloader to application");
     }
@@ -479,6 +485,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const uid_t user = static_cast<uid_t>(std::strtoul(argv[3], nullptr, 10));
+    // A receiver that has ended shows as a failed command, not as the end of this program.
+    std::signal(SIGPIPE, SIG_IGN);
     fu::ReceiverProcess receiver;
     if (!receiver.Start(argv[1])) {
         std::printf("window-path-check: cannot start %s\n", argv[1]);
