@@ -11,7 +11,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -200,15 +202,27 @@ class ScreenWatch final : public QObject {
         return -1;
     }
 
-    // Saves a picture of the screen now up, if it has not been saved yet.
+    // Saves a picture of the screen now up, if it has not been saved yet. A screen drawn
+    // exactly as an earlier one becomes a link to it: the pictures leave the guest through a
+    // slow serial port.
     void SavePending() {
         if (!grabPending_) return;
         grabPending_ = false;
-        const QString name = QStringLiteral("%1/%2-%3.png")
-                                 .arg(folder_)
+        const QString name = QStringLiteral("%1-%2.png")
                                  .arg(++saved_, 2, 10, QLatin1Char('0'))
                                  .arg(QString(Current()).replace(' ', '-'));
-        if (!form_.grab().save(name)) Say("window-path-check: cannot save %s\n", qPrintable(name));
+        const QImage image = form_.grab().toImage();
+        const QByteArray digest = QCryptographicHash::hash(
+            QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Sha1);
+        const QString path = folder_ + '/' + name;
+        if (const auto earlier = savedPictures_.constFind(digest);
+            earlier != savedPictures_.cend()) {
+            QFile::link(*earlier, path);
+        } else if (image.save(path)) {
+            savedPictures_.insert(digest, name);
+        } else {
+            Say("window-path-check: cannot save %s\n", qPrintable(path));
+        }
     }
 
   protected:
@@ -230,6 +244,7 @@ class ScreenWatch final : public QObject {
     std::vector<ScreenChange> changes_;
     bool grabPending_ = false;
     int saved_ = 0;
+    QHash<QByteArray, QString> savedPictures_;
 };
 
 class Verdict {
