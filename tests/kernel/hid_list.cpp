@@ -24,8 +24,7 @@ std::string Narrow(const wchar_t* text) {
 
 bool BecomeUser(uid_t user) {
     const gid_t group = user;
-    return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0 &&
-           setuid(0) != 0;
+    return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0 && setuid(0) != 0;
 }
 
 }  // namespace

@@ -99,9 +99,12 @@ enum class Form { Absent, Application, Bootloader };
 
 const char* FormName(Form form) {
     switch (form) {
-        case Form::Application: return "application";
-        case Form::Bootloader: return "bootloader";
-        case Form::Absent: break;
+        case Form::Application:
+            return "application";
+        case Form::Bootloader:
+            return "bootloader";
+        case Form::Absent:
+            break;
     }
     return "absent";
 }
@@ -112,8 +115,8 @@ class Gadget {
         Unplug();
         // Gone with the program, so that the next one starts from nothing.
         unlink((GadgetRoot / "configs/c.1/hid.usb0").c_str());
-        for (const char* folder : {"configs/c.1/strings/0x409", "configs/c.1",
-                                   "functions/hid.usb0", "strings/0x409", ""}) {
+        for (const char* folder : {"configs/c.1/strings/0x409", "configs/c.1", "functions/hid.usb0",
+                                   "strings/0x409", ""}) {
             rmdir((GadgetRoot / folder).c_str());
         }
     }
@@ -259,8 +262,8 @@ class Receiver {
             Say("event unplugged on packet %u at %lld\n", packets_, at);
             return;
         }
-        const auto packet = std::span<const std::uint8_t, IspPacketSize>(buffer.data(),
-                                                                        IspPacketSize);
+        const auto packet =
+            std::span<const std::uint8_t, IspPacketSize>(buffer.data(), IspPacketSize);
         const BootloaderResponse response = model_.HandlePacket(packet);
         if (response.reply) {
             const bool erase = ReadLe32(packet, packet_offset::Command) ==
@@ -378,7 +381,7 @@ int main(int argc, char** argv) {
             commands = true;
         } else if (option == "--plug" && i + 1 < argc) {
             initial = std::string_view(argv[++i]) == "application" ? fu::Form::Application
-                                                                     : fu::Form::Bootloader;
+                                                                   : fu::Form::Bootloader;
         } else if (option == "--unplug-at" && i + 1 < argc) {
             unplugAt = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else {

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -18,11 +17,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,16 +42,19 @@ using Steady = std::chrono::steady_clock;
 constexpr milliseconds ArrivalLimit{8000};
 constexpr milliseconds UpdateLimit{60000};
 constexpr milliseconds CommandLimit{8000};
-// Issue-level promise: a pulled receiver ends the run at once, not at the reply deadline.
-constexpr milliseconds UnplugToFailureLimit{500};
+// A pulled receiver ends the run at once, not at the reply deadline.
+constexpr milliseconds UnplugToRunEndLimit{500};
 // A packet well inside the programming, after the connection and the erase.
 constexpr unsigned UnplugPacket = 40;
+// The update's floor: the erase, then one USB frame for each transaction.
 constexpr long long EraseFloorMs = 100;
 
 // The window that tells "not allowed" apart and ends a run as soon as the receiver is pulled
 // comes with its own change; until then those two checks only report.
 template <typename State>
-concept TellsNotAllowed = requires { State::NotAllowed; };
+concept TellsNotAllowed = requires {
+    State::NotAllowed;
+};
 constexpr bool WindowAtTheEdges = TellsNotAllowed<DeviceState>;
 
 long long Now() {
@@ -78,9 +78,9 @@ class ReceiverProcess {
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, input[1]);
         posix_spawn_file_actions_addclose(&actions, output[0]);
-        char* arguments[] = {const_cast<char*>(program), const_cast<char*>("--commands"),
-                             nullptr};
-        const bool started = posix_spawn(&pid_, program, &actions, nullptr, arguments, environ) == 0;
+        char* arguments[] = {const_cast<char*>(program), const_cast<char*>("--commands"), nullptr};
+        const bool started =
+            posix_spawn(&pid_, program, &actions, nullptr, arguments, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
         close(output[1]);
@@ -162,13 +162,20 @@ class ReceiverProcess {
 // The screens a person tells apart, by the pictures that make them.
 QString ScreenOfPicture(const QString& name) {
     static const QHash<QString, QString> screens = {
-        {"Image2", "nothing attached"},   {"Image3", "nothing attached"},
-        {"Image4", "nothing attached"},   {"Image5", "nothing attached"},
-        {"Image6", "bootloader ready"},   {"Image7", "updating"},
-        {"Image8", "updating"},           {"Image9", "updating"},
-        {"Image10", "updating"},          {"Image15", "updating"},
-        {"Image11", "success"},           {"Image12", "failure"},
-        {"Image18", "application running"}, {"Image19", "application running"},
+        {"Image2", "nothing attached"},
+        {"Image3", "nothing attached"},
+        {"Image4", "nothing attached"},
+        {"Image5", "nothing attached"},
+        {"Image6", "bootloader ready"},
+        {"Image7", "updating"},
+        {"Image8", "updating"},
+        {"Image9", "updating"},
+        {"Image10", "updating"},
+        {"Image15", "updating"},
+        {"Image11", "success"},
+        {"Image12", "failure"},
+        {"Image18", "application running"},
+        {"Image19", "application running"},
         {"ImageNotAllowed", "not allowed"},
     };
     return screens.value(name);
@@ -314,10 +321,10 @@ class PathRun {
         while (Steady::now() < until && (bootloaderGone < 0 || applicationListed < 0)) {
             bool bootloader = false, application = false;
             for (const HidInterfaceInfo& info : backend_.ListInterfaces()) {
-                bootloader |= info.vendorId == BootloaderVendorId &&
-                              info.productId == BootloaderProductId;
-                application |= info.vendorId == ApplicationVendorId &&
-                               info.productId == ApplicationProductId;
+                bootloader |=
+                    info.vendorId == BootloaderVendorId && info.productId == BootloaderProductId;
+                application |=
+                    info.vendorId == ApplicationVendorId && info.productId == ApplicationProductId;
             }
             if (!bootloader && bootloaderGone < 0) bootloaderGone = Now() - since;
             if (application && applicationListed < 0) applicationListed = Now() - since;
@@ -428,8 +435,7 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
         const long long failure = watch.Appeared("failure", run.ClickStart());
         Say("window-path-check: removal to the run's end %lld ms, to the failure screen %lld ms\n",
             run.ClickEnd() - removal, failure - removal);
-        const bool prompt =
-            removal >= 0 && run.ClickEnd() - removal <= UnplugToFailureLimit.count();
+        const bool prompt = removal >= 0 && run.ClickEnd() - removal <= UnplugToRunEndLimit.count();
         if (WindowAtTheEdges || prompt) {
             verdict.Check(prompt, "the run ends within 500 ms of the removal");
         } else {
