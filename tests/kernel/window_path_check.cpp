@@ -462,15 +462,15 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
     }
     run.Tags();
     {
-        bool listed = false, opened = false;
+        bool listed = false, allowed = false;
         for (const HidInterfaceInfo& info : backend.ListInterfaces()) {
             if (info.vendorId != BootloaderVendorId || info.productId != BootloaderProductId) {
                 continue;
             }
             listed = true;
-            opened = opened || backend.Open(info.path) != nullptr;
+            allowed = allowed || access(info.path.c_str(), R_OK | W_OK) == 0;
         }
-        verdict.Check(listed && !opened, "listed by hidapi but may not be opened");
+        verdict.Check(listed && !allowed, "listed by hidapi but may not be opened");
     }
     run.Do("seat " + std::to_string(getuid()));
     run.Do("unplug");
