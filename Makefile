@@ -1,6 +1,9 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
 .PHONY: all build run demo test test-asan bench fuzz screenshots art kernel-test package clean
 
+# Builds run as many jobs as the machine has cores unless the caller says otherwise.
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(shell nproc)
+
 all: build
 
 build:

@@ -28,8 +28,8 @@ std::chrono::microseconds ProcessorTime() {
 
 int main(int argc, char** argv) {
     using namespace fu;
-    const auto command =
-        static_cast<std::uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 16) : 0xA0);
+    const auto command = argc > 1 ? static_cast<IspCommand>(std::strtoul(argv[1], nullptr, 16))
+                                  : IspCommand::UpdateAprom;
 
     SimulatedSetup setup(SimClock::Mode::Real);
     setup.controller.PlugBootloader();

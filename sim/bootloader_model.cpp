@@ -3,28 +3,19 @@
 #include <algorithm>
 #include <numeric>
 
-#include "image/firmware_image.h"
-
 namespace fu {
 namespace {
 
 constexpr std::uint8_t ErasedByte = 0xFF;
 constexpr std::size_t FirstChunkSize = 48;
 constexpr std::size_t ContinuationChunkSize = 56;
-// Where the first programming packet carries its length and its first chunk.
-constexpr std::size_t LengthOffset = packet_offset::Data + 4;
-constexpr std::size_t FirstChunkOffset = packet_offset::Data + 8;
 // Bootloaders from this version on report the flash checksum with every data packet.
 constexpr std::uint8_t FirstVersionWithChecksumInReply = 35;
 constexpr std::uint8_t LastVersionWithChecksumInReply = 38;
 
-[[maybe_unused]] constexpr std::uint32_t Code(IspCommand command) {
-    return static_cast<std::uint32_t>(command);
-}
-
 }  // namespace
 
-BootloaderModel::BootloaderModel() : aprom_(ImageCapacity, ErasedByte) {}
+BootloaderModel::BootloaderModel() : aprom_(ApromSize, ErasedByte) {}
 
 void BootloaderModel::EraseAprom() {
     std::fill(aprom_.begin(), aprom_.end(), ErasedByte);
@@ -89,36 +80,37 @@ bool BootloaderModel::HoldsWholeImage() const {
 }
 
 BootloaderResponse BootloaderModel::HandlePacket(
-    std::span<const std::uint8_t, IspPacketSize> packet) {
+    std::span<const std::uint8_t, wire::PacketBytes> packet) {
     BootloaderResponse response;
     IspPacketBytes reply{};
-    WriteLe16(reply, reply_offset::ChecksumEcho, Checksum16(packet));
-    WriteLe32(reply, reply_offset::Number, ReadLe32(packet, packet_offset::Number) + 1);
-    const auto put16 = [&](std::uint16_t value) { WriteLe16(reply, reply_offset::Data, value); };
+    wire::Put16(reply, wire::EchoAt, wire::Sum16(packet));
+    wire::Put32(reply, wire::ReplyNumberAt, wire::Get32(packet, wire::NumberAt) + 1);
+    const auto put16 = [&](std::uint16_t value) { wire::Put16(reply, wire::AnswerAt, value); };
     const bool reportsChecksum =
         version_ >= FirstVersionWithChecksumInReply && version_ <= LastVersionWithChecksumInReply;
 
-    switch (static_cast<IspCommand>(ReadLe32(packet, packet_offset::Command))) {
-        case IspCommand::RunAprom:
+    switch (static_cast<wire::Command>(wire::Get32(packet, wire::CommandAt))) {
+        case wire::Command::Run:
             response.endRequested = true;
             return response;
-        case IspCommand::GetVersion:
-            reply[reply_offset::Data] = version_;
+        case wire::Command::GetVersion:
+            reply[wire::AnswerAt] = version_;
             break;
-        case IspCommand::GetDeviceId:
-            WriteLe32(reply, reply_offset::Data, deviceId_);
+        case wire::Command::GetDeviceId:
+            wire::Put32(reply, wire::AnswerAt, deviceId_);
             break;
-        case IspCommand::ReadConfig:
-            WriteLe32(reply, reply_offset::Data, config_[0]);
-            WriteLe32(reply, reply_offset::Data + 4, config_[1]);
+        case wire::Command::ReadConfig:
+            wire::Put32(reply, wire::AnswerAt, config_[0]);
+            wire::Put32(reply, wire::AnswerAt + 4, config_[1]);
             break;
-        case IspCommand::SetFlashSize:
-            flashSize_ = ReadLe32(packet, packet_offset::Data);
+        case wire::Command::SetFlashSize:
+            flashSize_ = wire::Get32(packet, wire::ParameterAt);
             break;
-        case IspCommand::UpdateAprom: {
+        case wire::Command::EraseAndProgram: {
             EraseAprom();
-            AnnounceImage(ReadLe32(packet, packet_offset::Data), ReadLe32(packet, LengthOffset));
-            Program(packet.subspan(FirstChunkOffset,
+            AnnounceImage(wire::Get32(packet, wire::ParameterAt),
+                          wire::Get32(packet, wire::LengthAt));
+            Program(packet.subspan(wire::FirstChunkAt,
                                    std::min<std::size_t>(FirstChunkSize, image_.length)));
             if (reportsChecksum) {
                 put16(ImageChecksum());
@@ -126,10 +118,10 @@ BootloaderResponse BootloaderModel::HandlePacket(
             }
             break;
         }
-        case IspCommand::Continuation: {
+        case wire::Command::Continuation: {
             // A continuation without an image in progress, or past its end, writes nothing.
             const std::uint32_t left = imageKnown_ ? image_.length - image_.received : 0;
-            Program(packet.subspan(packet_offset::Data,
+            Program(packet.subspan(wire::ParameterAt,
                                    std::min<std::size_t>(ContinuationChunkSize, left)));
             if (reportsChecksum) {
                 put16(ImageChecksum());
@@ -137,14 +129,14 @@ BootloaderResponse BootloaderModel::HandlePacket(
             }
             break;
         }
-        case IspCommand::ResendNotice:
+        case wire::Command::Resend:
             // The host saw a damaged reply: the last chunk is taken back and comes again.
             image_.received -= lastChunk_;
             lastChunk_ = 0;
             break;
-        case IspCommand::ReadChecksum:
-            put16(RangeChecksum(ReadLe32(packet, packet_offset::Data),
-                                ReadLe32(packet, LengthOffset)));
+        case wire::Command::ReadChecksum:
+            put16(RangeChecksum(wire::Get32(packet, wire::ParameterAt),
+                                wire::Get32(packet, wire::LengthAt)));
             response.carriesChecksum = true;
             break;
         default:

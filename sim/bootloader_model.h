@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "isp/packet.h"
+#include "sim/device_wire.h"
 
 namespace fu {
 
-using IspPacketBytes = std::array<std::uint8_t, IspPacketSize>;
+using IspPacketBytes = wire::Packet;
 
 /// What the bootloader does with one packet.
 struct BootloaderResponse {
@@ -34,19 +34,21 @@ struct ApromImageRecord {
 
 /// The device's protocol and flash with no timing or transport: one 64-byte packet in, its
 /// 64-byte reply out. Each reply is numbered the received number + 1 and carries at bytes 0..1
-/// the Checksum16 of the 64 bytes received. Flash is non-volatile: it outlives resets and
+/// the 16-bit sum of the 64 bytes received. Flash is non-volatile: it outlives resets and
 /// re-plugging; only 0xA0 and EraseAprom erase it.
 class BootloaderModel {
   public:
     /// Flash pages: the device's checksum runs to the end of the last page an image reaches.
     static constexpr std::uint32_t PageSize = 512;
+    /// The APROM the bootloader programs: 512 KiB.
+    static constexpr std::size_t ApromSize = 0x80000;
     static constexpr std::uint8_t DefaultVersion = 38;
     static constexpr std::uint32_t DefaultDeviceId = 0x00012345;
 
     BootloaderModel();
 
     /// Handles one packet and returns what the bootloader answers.
-    BootloaderResponse HandlePacket(std::span<const std::uint8_t, IspPacketSize> packet);
+    BootloaderResponse HandlePacket(std::span<const std::uint8_t, wire::PacketBytes> packet);
 
     /// The version byte answered to 0xA6; any value, invalid ones (0, 39..255) included.
     void SetVersion(std::uint8_t version) { version_ = version; }
@@ -59,7 +61,7 @@ class BootloaderModel {
     /// The flash size the host announced with 0xAA; none until it did.
     std::optional<std::uint32_t> AnnouncedFlashSize() const { return flashSize_; }
 
-    /// The whole APROM (ImageCapacity bytes); erased bytes read 0xFF.
+    /// The whole APROM (ApromSize bytes); erased bytes read 0xFF.
     std::span<const std::uint8_t> Aprom() const { return aprom_; }
     /// Erases all of APROM and forgets the image record.
     void EraseAprom();

@@ -18,8 +18,8 @@ class SimDevice final : public HidDevice {
         return endpoint_->controller->Write(*endpoint_, report, limit);
     }
 
-    ReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) override {
-        if (endpoint_->controller == nullptr) return {ReadStatus::DeviceGone, 0};
+    ReadReport Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) override {
+        if (endpoint_->controller == nullptr) return {ReadOutcome::ReadFailed, 0};
         return endpoint_->controller->Read(*endpoint_, buffer, limit);
     }
 
@@ -35,9 +35,9 @@ class SilentDevice final : public HidDevice {
     WriteStatus Write(std::span<const std::uint8_t>, std::chrono::milliseconds) override {
         return WriteStatus::Written;
     }
-    ReadResult Read(std::span<std::uint8_t>, std::chrono::milliseconds limit) override {
+    ReadReport Read(std::span<std::uint8_t>, std::chrono::milliseconds limit) override {
         clock_.Advance(limit);
-        return {ReadStatus::NothingYet, 0};
+        return {ReadOutcome::ReadPending, 0};
     }
 
   private:

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "device/clock.h"
+#include "isp/clock.h"
 
 namespace fu {
 

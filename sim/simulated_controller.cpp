@@ -9,9 +9,9 @@ using std::chrono::microseconds;
 
 constexpr microseconds UsbFrame{1000};
 // Where the reply's fields sit in an input report, behind its report-ID byte.
-constexpr std::size_t EchoInReport = 1 + reply_offset::ChecksumEcho;
-constexpr std::size_t NumberInReport = 1 + reply_offset::Number;
-constexpr std::size_t DataInReport = 1 + reply_offset::Data;
+constexpr std::size_t EchoInReport = 1 + wire::EchoAt;
+constexpr std::size_t NumberInReport = 1 + wire::ReplyNumberAt;
+constexpr std::size_t DataInReport = 1 + wire::AnswerAt;
 
 template <typename Notify>
 void NotifyAll(const std::vector<SimObserver*>& observers, Notify notify) {
@@ -178,8 +178,8 @@ void SimulatedController::RespondTo(const PacketRecord& record) {
     if (response.reply) {
         std::vector<std::uint8_t> report(ReportSize, 0);
         std::copy(response.reply->begin(), response.reply->end(), report.begin() + 1);
-        const bool erase = ReadLe32(record.packet, packet_offset::Command) ==
-                           static_cast<std::uint32_t>(IspCommand::UpdateAprom);
+        const bool erase = wire::Get32(record.packet, wire::CommandAt) ==
+                           static_cast<std::uint32_t>(wire::Command::EraseAndProgram);
         plan.reports.push_back({std::move(report), erase ? eraseLatency_ : replyLatency_});
     }
     ApplyFaults(record, response, plan);
@@ -219,17 +219,18 @@ void SimulatedController::ApplyFaults(const PacketRecord& record,
         const auto data = std::span<std::uint8_t>(report);
         if (const FaultPlan* fault = FaultAt(ordinal, SimFault::WrongChecksum);
             fault && response.carriesChecksum) {
-            const std::uint16_t truth = ReadLe16(data, DataInReport);
-            WriteLe16(data, DataInReport,
-                      fault->reportedChecksum.value_or(static_cast<std::uint16_t>(~truth)));
+            const std::uint16_t truth = wire::Get16(data, DataInReport);
+            wire::Put16(data, DataInReport,
+                        fault->reportedChecksum.value_or(static_cast<std::uint16_t>(~truth)));
         }
         if (FaultAt(ordinal, SimFault::WrongEcho)) {
-            WriteLe16(data, EchoInReport,
-                      static_cast<std::uint16_t>(ReadLe16(data, EchoInReport) + 1));
+            wire::Put16(data, EchoInReport,
+                        static_cast<std::uint16_t>(wire::Get16(data, EchoInReport) + 1));
         }
         if (FaultAt(ordinal, SimFault::StaleReplyFirst)) {
             PlannedReport stale = plan.reports.front();
-            WriteLe32(stale.report, NumberInReport, ReadLe32(stale.report, NumberInReport) - 1);
+            wire::Put32(stale.report, NumberInReport,
+                        wire::Get32(stale.report, NumberInReport) - 1);
             plan.reports.front().delay += UsbFrame;
             plan.reports.insert(plan.reports.begin(), std::move(stale));
         }
@@ -245,20 +246,20 @@ void SimulatedController::ApplyFaults(const PacketRecord& record,
     }
 }
 
-ReadResult SimulatedController::Read(SimEndpoint& endpoint, std::span<std::uint8_t> buffer,
+ReadReport SimulatedController::Read(SimEndpoint& endpoint, std::span<std::uint8_t> buffer,
                                      std::chrono::milliseconds limit) {
     Update();
     const microseconds until = clock_.Now() + std::max(microseconds(limit), microseconds::zero());
     for (;;) {
-        if (!IsPresent(endpoint)) return {ReadStatus::DeviceGone, 0};
+        if (!IsPresent(endpoint)) return {ReadOutcome::ReadFailed, 0};
         if (!endpoint.input.empty()) {
             const std::vector<std::uint8_t> report = std::move(endpoint.input.front());
             endpoint.input.pop_front();
             const std::size_t count = std::min(report.size(), buffer.size());
             std::copy_n(report.begin(), count, buffer.begin());
-            return {ReadStatus::Data, count};
+            return {ReadOutcome::ReadCompleted, count};
         }
-        if (clock_.Now() >= until) return {ReadStatus::NothingYet, 0};
+        if (clock_.Now() >= until) return {ReadOutcome::ReadPending, 0};
         // Sleeps to the next thing the device does, or to the limit: never spins.
         const std::optional<microseconds> next = NextEventTime();
         clock_.WaitUntil(next ? std::min(*next, until) : until);

@@ -148,11 +148,7 @@ class SimulatedController {
 
     void InjectFault(const FaultPlan& plan);
     void InjectFault(SimFault fault, std::uint32_t ordinal = 1, bool fromThenOn = false) {
-        FaultPlan plan;
-        plan.fault = fault;
-        plan.ordinal = ordinal;
-        plan.fromThenOn = fromThenOn;
-        InjectFault(plan);
+        InjectFault(Fault(fault, ordinal, fromThenOn));
     }
     void ClearFaults();
     /// Replaces the hook (an empty function removes it).
@@ -181,7 +177,7 @@ class SimulatedController {
                       std::chrono::milliseconds limit);
     /// Waits up to `limit` (on the clock) for an input report; DeviceGone once the form it
     /// was opened on has gone.
-    ReadResult Read(SimEndpoint& endpoint, std::span<std::uint8_t> buffer,
+    ReadReport Read(SimEndpoint& endpoint, std::span<std::uint8_t> buffer,
                     std::chrono::milliseconds limit);
 
   private:

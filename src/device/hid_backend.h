@@ -23,12 +23,14 @@ struct HidInterfaceInfo {
 
 enum class WriteStatus { Written, TimedOut, Failed };
 
-/// A read has three outcomes: a report, nothing within the time bound, or the device is gone.
-enum class ReadStatus { Data, NothingYet, DeviceGone };
+/// A read has three outcomes: a report, nothing within the time bound yet, or it failed (the
+/// device is gone, or no read could be made).
+enum class ReadOutcome { ReadCompleted, ReadPending, ReadFailed };
 
-struct ReadResult {
-    ReadStatus status = ReadStatus::NothingYet;
-    /// Bytes placed in the buffer, the report-ID byte counted (65 for a whole report).
+struct ReadReport {
+    ReadOutcome outcome = ReadOutcome::ReadFailed;
+    /// Bytes placed in the buffer, the report-ID byte counted (65 for a whole report);
+    /// meaningful for ReadCompleted.
     std::size_t count = 0;
 };
 
@@ -42,7 +44,7 @@ class HidDevice {
                               std::chrono::milliseconds limit) = 0;
     /// Waits up to `limit` for one input report and places it in `buffer` report-ID byte
     /// first, whether or not the platform delivers that byte. A zero limit does not block.
-    virtual ReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) = 0;
+    virtual ReadReport Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) = 0;
 };
 
 /// Lists and opens HID interfaces: one implementation per platform, and the simulated controller.

@@ -22,17 +22,17 @@ class HidapiDevice final : public HidDevice {
                                                                     : WriteStatus::Written;
     }
 
-    ReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) override {
-        if (buffer.size() < 2) return {ReadStatus::DeviceGone, 0};
+    ReadReport Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) override {
+        if (buffer.size() < 2) return {ReadOutcome::ReadFailed, 0};
         // hidraw delivers reports of a device without numbered reports without the ID byte;
         // put the ID byte 0 in front so callers always see the whole report.
         const auto ms = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INT_MAX);
         const int n =
             hid_read_timeout(device_, buffer.data() + 1, buffer.size() - 1, static_cast<int>(ms));
-        if (n < 0) return {ReadStatus::DeviceGone, 0};
-        if (n == 0) return {ReadStatus::NothingYet, 0};
+        if (n < 0) return {ReadOutcome::ReadFailed, 0};
+        if (n == 0) return {ReadOutcome::ReadPending, 0};
         buffer[0] = 0;
-        return {ReadStatus::Data, static_cast<std::size_t>(n) + 1};
+        return {ReadOutcome::ReadCompleted, static_cast<std::size_t>(n) + 1};
     }
 
   private:

@@ -18,11 +18,19 @@ const char* EventSource() {
 }  // namespace
 
 struct HidrawMonitor::Impl {
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        if (monitor != nullptr) udev_monitor_unref(monitor);
+        if (context != nullptr) udev_unref(context);
+    }
+
     udev* context = nullptr;
     udev_monitor* monitor = nullptr;
 };
 
-HidrawMonitor::HidrawMonitor() : impl_(new Impl) {
+HidrawMonitor::HidrawMonitor() : impl_(std::make_unique<Impl>()) {
     impl_->context = udev_new();
     if (impl_->context == nullptr) return;
     udev_monitor* monitor = udev_monitor_new_from_netlink(impl_->context, EventSource());
@@ -35,11 +43,7 @@ HidrawMonitor::HidrawMonitor() : impl_(new Impl) {
     impl_->monitor = monitor;
 }
 
-HidrawMonitor::~HidrawMonitor() {
-    if (impl_->monitor != nullptr) udev_monitor_unref(impl_->monitor);
-    if (impl_->context != nullptr) udev_unref(impl_->context);
-    delete impl_;
-}
+HidrawMonitor::~HidrawMonitor() = default;
 
 int HidrawMonitor::FileDescriptor() const {
     return impl_->monitor != nullptr ? udev_monitor_get_fd(impl_->monitor) : -1;

@@ -1,13 +1,12 @@
 // @brief Arrival and removal notices of HID interfaces (Linux hidraw), for the window to act on.
 #pragma once
 
+#include <memory>
 #include <vector>
 
-namespace fu {
+#include "device/device_notice.h"
 
-/// What the window's device-change handling reads of a notice. Every hidraw arrival is the
-/// arrival of a device interface.
-enum class DeviceNotice { InterfaceArrival, Removal };
+namespace fu {
 
 /// Listens to hidraw add and remove events: udev's when a udev daemon runs, else the kernel's own.
 /// Owns its sockets; one per window, alive from start-up to close.
@@ -25,7 +24,7 @@ class HidrawMonitor {
 
   private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace fu

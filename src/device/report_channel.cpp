@@ -26,17 +26,10 @@ void ReportChannel::CancelRead() {
     pending_ = {};
 }
 
-ReadReport ReportChannel::Finish(ReadResult result) {
-    switch (result.status) {
-        case ReadStatus::Data:
-            pending_ = {};
-            return {ReadOutcome::ReadCompleted, result.count};
-        case ReadStatus::NothingYet:
-            return {ReadOutcome::ReadPending, 0};
-        case ReadStatus::DeviceGone:
-            break;
-    }
+ReadReport ReportChannel::Finish(ReadReport read) {
+    if (read.outcome == ReadOutcome::ReadPending) return {ReadOutcome::ReadPending, 0};
     pending_ = {};
+    if (read.outcome == ReadOutcome::ReadCompleted) return read;
     return {ReadOutcome::ReadFailed, 0};
 }
 

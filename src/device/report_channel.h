@@ -7,16 +7,9 @@
 #include <span>
 
 #include "device/device_handle.h"
+#include "device/hid_backend.h"
 
 namespace fu {
-
-enum class ReadOutcome { ReadCompleted, ReadPending, ReadFailed };
-
-struct ReadReport {
-    ReadOutcome outcome = ReadOutcome::ReadFailed;
-    /// Bytes transferred, the report-ID byte counted; meaningful for ReadCompleted.
-    std::size_t count = 0;
-};
 
 /// Carries reports over whatever device the handle holds at the moment of each call.
 class ReportChannel {
@@ -39,7 +32,7 @@ class ReportChannel {
     void CancelRead();
 
   private:
-    ReadReport Finish(ReadResult result);
+    ReadReport Finish(ReadReport read);
 
     DeviceHandle& handle_;
     std::span<std::uint8_t> pending_;

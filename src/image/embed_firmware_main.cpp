@@ -16,11 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "image/device_checksum.h"
 #include "image/intel_hex.h"
 
 namespace {
-
-constexpr std::uint32_t FlashPageBytes = 512;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     // A final newline leaves an empty last line, as the maker's image has; "\r\n" ends a line too.
@@ -34,17 +33,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
         if (end == std::string::npos) return lines;
         begin = end + 1;
     }
-}
-
-// What the device reports after programming: it sums from the start address to the end of the
-// last page the image reaches, and erased flash reads 0xFF.
-std::uint16_t PageRoundedChecksum(const fu::FirmwareImage& image) {
-    std::uint64_t sum = 0;
-    for (std::uint32_t k = 0; k < image.length; ++k) sum += image.bytes[k];
-    const std::uint64_t end = std::uint64_t{image.startAddress} + image.length;
-    const std::uint64_t pageEnd = (end + FlashPageBytes - 1) / FlashPageBytes * FlashPageBytes;
-    sum += 0xFFu * (pageEnd - end);
-    return static_cast<std::uint16_t>(sum);
 }
 
 std::string CppString(std::string_view text) {
@@ -137,7 +125,7 @@ int main(int argc, char** argv) {
     }
     // Only a warning: the page model is how the known devices count, not something the program
     // relies on, and the maker's stated value wins.
-    if (const std::uint16_t modelled = PageRoundedChecksum(*image); modelled != checksum) {
+    if (const std::uint16_t modelled = fu::PageRoundedChecksum(*image); modelled != checksum) {
         char message[160];
         std::snprintf(message, sizeof message,
                       "warning: expected checksum 0x%04X, but a device that sums whole 512-byte "

@@ -5,12 +5,8 @@
 namespace fu {
 namespace {
 
-constexpr std::uint32_t Code(IspCommand command) {
-    return static_cast<std::uint32_t>(command);
-}
-
 constexpr std::uint8_t HighestKnownVersion = 38;
-// Versions below this one need to be told the flash size and read the checksum with 0xC8.
+// Versions below this one need to be told the flash size and read the checksum with ReadChecksum.
 constexpr std::uint8_t FirstVersionWithoutFlashSize = 35;
 
 }  // namespace
@@ -34,7 +30,7 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
     progress.SetPosition(3);
     if (!ok) return fail();
 
-    ok = SendCommand(link, Code(IspCommand::GetVersion));
+    ok = SendCommand(link, IspCommand::GetVersion);
     progress.SetPosition(4);
     if (!ok) return fail();
     connection.bootloaderVersion = link.Reply()[reply_offset::Data];
@@ -42,21 +38,21 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
         return fail();
     }
 
-    ok = SendCommand(link, Code(IspCommand::GetDeviceId));
+    ok = SendCommand(link, IspCommand::GetDeviceId);
     progress.SetPosition(5);
     if (!ok) return fail();
     connection.deviceId = ReadLe32(link.Reply(), reply_offset::Data);
     if (connection.deviceId == 0) return fail();
 
-    ok = SendCommand(link, Code(IspCommand::ReadConfig));
+    ok = SendCommand(link, IspCommand::ReadConfig);
     progress.SetPosition(6);
     if (!ok) return fail();
     progress.SetPosition(7);
     progress.SetPosition(8);
 
     if (connection.bootloaderVersion < FirstVersionWithoutFlashSize) {
-        link.currentCommand = Code(IspCommand::SetFlashSize);
-        PreparePacket(link, Code(IspCommand::SetFlashSize));
+        link.currentCommand = IspCommand::SetFlashSize;
+        PreparePacket(link, IspCommand::SetFlashSize);
         WriteLe32(link.Packet(), packet_offset::Data, FlashSize);
         ok = SendPacket(link);
         progress.SetPosition(9);

@@ -3,25 +3,17 @@
 #include <algorithm>
 
 namespace fu {
-namespace {
-
-constexpr std::uint32_t Code(IspCommand command) {
-    return static_cast<std::uint32_t>(command);
-}
-
-}  // namespace
-
-std::chrono::milliseconds ReplyDeadline(std::uint32_t command) {
-    // 0xA3 and 0xC3 are never sent, but the bootloader's erase-class commands share the long wait.
-    const bool eraseClass =
-        command == Code(IspCommand::UpdateAprom) || command == 0xA3 || command == 0xC3;
+std::chrono::milliseconds ReplyDeadline(IspCommand command) {
+    const bool eraseClass = command == IspCommand::UpdateAprom ||
+                            command == IspCommand::EraseClassA3 ||
+                            command == IspCommand::EraseClassC3;
     return eraseClass ? IspLongDeadline : IspShortDeadline;
 }
 
-void PreparePacket(IspLink& link, std::uint32_t command) {
+void PreparePacket(IspLink& link, IspCommand command) {
     link.outputReport.fill(0);
     auto packet = link.Packet();
-    WriteLe32(packet, packet_offset::Command, command);
+    WriteLe32(packet, packet_offset::Command, CommandCode(command));
     WriteLe32(packet, packet_offset::Number, link.packetCounter);
     ++link.packetCounter;
 }
@@ -95,19 +87,19 @@ bool ReceiveReply(IspLink& link) {
 
 bool SyncPacketNumber(IspLink& link) {
     const std::uint32_t number = link.packetCounter;
-    PreparePacket(link, Code(IspCommand::SyncPacketNumber));
+    PreparePacket(link, IspCommand::SyncPacketNumber);
     WriteLe32(link.Packet(), packet_offset::Data, number);
     return SendPacket(link) && ReceiveReply(link);
 }
 
-bool SendCommand(IspLink& link, std::uint32_t command) {
+bool SendCommand(IspLink& link, IspCommand command) {
     link.currentCommand = command;
     PreparePacket(link, command);
     return SendPacket(link) && ReceiveReply(link);
 }
 
 bool SendEndCommand(IspLink& link) {
-    PreparePacket(link, Code(IspCommand::RunAprom));
+    PreparePacket(link, IspCommand::RunAprom);
     return SendPacket(link);
 }
 

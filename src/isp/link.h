@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "device/clock.h"
 #include "device/device_handle.h"
 #include "device/report_channel.h"
+#include "isp/clock.h"
 #include "isp/packet.h"
 
 namespace fu {
@@ -33,7 +33,7 @@ struct IspLink {
     DeviceHandle deviceHandle;
     std::uint32_t packetCounter = 1;
     IspError lastError = IspError::IspNoError;
-    std::uint32_t currentCommand = 0;
+    IspCommand currentCommand = IspCommand::Continuation;
     std::array<std::uint8_t, ReportSize> outputReport{};
     std::array<std::uint8_t, 256> replyArea{};
     std::uint16_t sentChecksum = 0;
@@ -51,20 +51,20 @@ struct IspLink {
 };
 
 /// Clears the output report, puts the command and the packet counter in, advances the counter.
-void PreparePacket(IspLink& link, std::uint32_t command);
+void PreparePacket(IspLink& link, IspCommand command);
 /// Writes the output report (bounded by 1000 ms); keeps its checksum for the reply's echo.
 bool SendPacket(IspLink& link);
 /// Waits, within the current command's deadline (5000 or 20000 ms), for the reply to the last
 /// packet sent; true when it is valid, else the reason is in lastError.
 bool ReceiveReply(IspLink& link);
-/// 0xA4 with the packet number also at bytes 8..11; with reply.
+/// SyncPacketNumber with the packet number also at bytes 8..11; with reply.
 bool SyncPacketNumber(IspLink& link);
 /// A command without parameters, with reply; it becomes the current command first.
-bool SendCommand(IspLink& link, std::uint32_t command);
-/// 0xAB without reply.
+bool SendCommand(IspLink& link, IspCommand command);
+/// RunAprom without reply.
 bool SendEndCommand(IspLink& link);
 
 /// The receive deadline that applies while `command` is current.
-std::chrono::milliseconds ReplyDeadline(std::uint32_t command);
+std::chrono::milliseconds ReplyDeadline(IspCommand command);
 
 }  // namespace fu

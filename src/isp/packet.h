@@ -21,7 +21,15 @@ enum class IspCommand : std::uint32_t {
     GetDeviceId = 0xB1,
     ReadChecksum = 0xC8,
     ResendNotice = 0xFF,
+    // Never sent; the bootloader's other erase-class commands, which share the long reply wait.
+    EraseClassA3 = 0xA3,
+    EraseClassC3 = 0xC3,
 };
+
+/// The value a command puts in packet bytes 0..3.
+constexpr std::uint32_t CommandCode(IspCommand command) {
+    return static_cast<std::uint32_t>(command);
+}
 
 /// Byte offsets in an IspPacket / IspReply (the report-ID byte not counted).
 namespace packet_offset {

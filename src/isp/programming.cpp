@@ -5,19 +5,15 @@
 namespace fu {
 namespace {
 
-constexpr std::uint32_t Code(IspCommand command) {
-    return static_cast<std::uint32_t>(command);
-}
-
 constexpr std::uint8_t FirstVersionWithChecksumInReply = 35;
 constexpr std::size_t FirstChunkLengthOffset = 12;
 constexpr std::size_t FirstChunkDataOffset = 16;
 
 // Rewrites the command and number fields of the report in place; the data behind stays.
-void RenumberPacket(IspLink& link, std::uint32_t command) {
+void RenumberPacket(IspLink& link, IspCommand command) {
     auto packet = link.Packet();
     link.outputReport[0] = 0;
-    WriteLe32(packet, packet_offset::Command, command);
+    WriteLe32(packet, packet_offset::Command, CommandCode(command));
     WriteLe32(packet, packet_offset::Number, link.packetCounter);
     ++link.packetCounter;
 }
@@ -30,7 +26,7 @@ bool IsDamagedReply(IspError error) {
 
 std::optional<std::uint16_t> ReadApromChecksum(IspLink& link, std::uint32_t startAddress,
                                                std::uint32_t length) {
-    PreparePacket(link, Code(IspCommand::ReadChecksum));
+    PreparePacket(link, IspCommand::ReadChecksum);
     WriteLe32(link.Packet(), packet_offset::Data, startAddress);
     WriteLe32(link.Packet(), packet_offset::Data + 4, length);
     if (!SendPacket(link) || !ReceiveReply(link)) return std::nullopt;
@@ -65,7 +61,7 @@ bool ProgramAprom(IspSession& session, ProgressPort& progress) {
     while (sent < length) {
         progress.SetPosition(std::min(progress.Position() + 1, TransferPositionCap));
         const std::size_t n = std::min<std::size_t>(ContinuationChunkSize, length - sent);
-        RenumberPacket(link, Code(IspCommand::Continuation));
+        RenumberPacket(link, IspCommand::Continuation);
         std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(sent), n,
                     packet.begin() + packet_offset::Data);
         sent += n;
@@ -77,7 +73,7 @@ bool ProgramAprom(IspSession& session, ProgressPort& progress) {
         }
         if (!IsDamagedReply(link.lastError) || ++failures > MaxChunkResends) return false;
         // The notice carries the failed chunk's data and tells the device to take it back.
-        RenumberPacket(link, Code(IspCommand::ResendNotice));
+        RenumberPacket(link, IspCommand::ResendNotice);
         if (!SendPacket(link) || !ReceiveReply(link)) return false;
         sent -= n;
         progress.SetPosition(progress.Position() - 1);

@@ -34,7 +34,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
     if (onBootloaderOpened) onBootloaderOpened();
 
     link.packetCounter = 1;
-    link.currentCommand = static_cast<std::uint32_t>(IspCommand::GetVersion);
+    link.currentCommand = IspCommand::GetVersion;
     if (!ConnectAndIdentify(session, progress)) {
         EndConnection(session);
         progress.SetPosition(progress.Position() + 1);
@@ -43,7 +43,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
     progress.SetPosition(15);
 
     link.packetCounter = 1;
-    link.currentCommand = static_cast<std::uint32_t>(IspCommand::UpdateAprom);
+    link.currentCommand = IspCommand::UpdateAprom;
     const bool programmed = ProgramAprom(session, progress);
     EndConnection(session);
     progress.SetPosition(progress.Position() + 1);

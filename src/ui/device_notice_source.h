@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "device/hidraw_monitor.h"
+#include "device/device_notice.h"
 
 namespace fu {
 

@@ -6,11 +6,14 @@
 #include <array>
 #include <chrono>
 
+#include "ui/window_layout.h"
+
 namespace fu {
 
 enum class PictureGroup { Background, Screen, Strip };
 
-/// One picture control of the design. The control is named "Image" + number.
+/// One picture control of the design. The control is named "Image" + number; its place is
+/// PictureRects[number - 1].
 struct PictureDesign {
     int number;
     PictureGroup group;
@@ -21,13 +24,17 @@ struct PictureDesign {
     const char* accessibleDescription;
 };
 
-inline constexpr int PictureCount = 19;
+inline constexpr int PictureCount = LayoutPictureCount;
 extern const std::array<PictureDesign, PictureCount> PictureDesigns;
 
-inline constexpr QSize ClientSize{640, 480};
+constexpr QRect ToQRect(LayoutRect rect) {
+    return QRect(rect.left, rect.top, rect.width, rect.height);
+}
+
+inline constexpr QSize ClientSize{FullWindowRect.width, FullWindowRect.height};
 inline constexpr QPoint DesignedPosition{542, 315};
-inline constexpr QRect Button3Geometry{8, 424, 75, 25};
-inline constexpr QRect ProgressBar1Geometry{128, 384, 481, 17};
+inline constexpr QRect Button3Geometry = ToQRect(Button3Rect);
+inline constexpr QRect ProgressBar1Geometry = ToQRect(ProgressBar1Rect);
 inline constexpr int ProgressBar1Max = 550;
 /// The VCL's clCream.
 inline constexpr QColor CreamColour{0xFF, 0xFB, 0xF0};

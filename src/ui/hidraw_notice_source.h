@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <memory>
 
+#include "device/hidraw_monitor.h"
 #include "ui/device_notice_source.h"
 
 namespace fu {

@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "device/clock.h"
 #include "device/hidapi_backend.h"
+#include "isp/clock.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/updater_window.h"
 

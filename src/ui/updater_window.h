@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "device/clock.h"
 #include "device/hid_backend.h"
 #include "image/embedded_firmware.h"
+#include "isp/clock.h"
 #include "isp/progress_port.h"
 #include "isp/session.h"
 #include "ui/device_notice_source.h"

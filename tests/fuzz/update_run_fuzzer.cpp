@@ -57,7 +57,7 @@ class WatchedBackend final : public HidBackend {
             Violation("a write outlasted its limit (us)", (now - started).count());
         }
         waitStart_ = now;
-        waitDeadline_ = ReplyDeadlineOf(link_.currentCommand);
+        waitDeadline_ = ReplyDeadlineOf(CommandCode(link_.currentCommand));
     }
     // The time since the last write is at most one reply wait: nothing else in the run takes
     // time between two packets or after the last one.
@@ -95,7 +95,7 @@ class WatchedDevice final : public HidDevice {
         backend_.AfterWrite(started);
         return status;
     }
-    ReadResult Read(std::span<std::uint8_t> buffer, milliseconds limit) override {
+    ReadReport Read(std::span<std::uint8_t> buffer, milliseconds limit) override {
         return inner_->Read(buffer, limit);
     }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/device_checksum.h"
 #include "image/embedded_firmware.h"
 #include "image/intel_hex.h"
 
@@ -68,12 +69,7 @@ TEST_F(StandInImage, LoadsWithEveryRecordChecksumGood) {
 // erased flash reads 0xFF.
 TEST_F(StandInImage, DeviceChecksumAfterProgrammingIsF858) {
     ASSERT_TRUE(LoadFirmwareImage(*image_, views_, pump_));
-    constexpr std::uint32_t PageBytes = 512;
-    const std::uint32_t pagesEnd = (image_->length + PageBytes - 1) / PageBytes * PageBytes;
-    std::uint32_t sum = 0;
-    for (std::uint32_t k = 0; k < pagesEnd; ++k)
-        sum += k < image_->length ? image_->bytes[k] : 0xFF;
-    EXPECT_EQ(sum & 0xFFFF, 0xF858u);
+    EXPECT_EQ(PageRoundedChecksum(*image_), 0xF858u);
 }
 
 // Whatever image the build was configured with, the program must see its lines unchanged.

@@ -14,10 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t Code(IspCommand command) {
-    return static_cast<std::uint32_t>(command);
-}
-
 // A link holding the simulated bootloader, as the update run leaves it before connecting.
 class LinkTest : public ::testing::Test {
   protected:
@@ -54,7 +50,7 @@ TEST_F(LinkTest, WorkedExampleGoesThroughByteForByte) {
     EXPECT_EQ(ReadLe32(link.Reply(), reply_offset::Number), 2u);
     EXPECT_EQ(link.packetCounter, 3u);
 
-    ASSERT_TRUE(SendCommand(link, Code(IspCommand::GetVersion)));
+    ASSERT_TRUE(SendCommand(link, IspCommand::GetVersion));
     EXPECT_EQ(ReadLe32(controller.Packets()[1].packet, packet_offset::Number), 3u);
     EXPECT_EQ(ReadLe32(link.Reply(), reply_offset::Number), 4u);
     EXPECT_EQ(link.Reply()[reply_offset::Data], BootloaderModel::DefaultVersion);
@@ -152,7 +148,7 @@ TEST_P(TransactionOutcome, LeavesResultLastErrorAndCounter) {
     link.packetCounter = 7;
     const auto start = setup.clock.Now();
 
-    EXPECT_EQ(SendCommand(link, Code(IspCommand::GetVersion)), c.result);
+    EXPECT_EQ(SendCommand(link, IspCommand::GetVersion), c.result);
     EXPECT_EQ(link.lastError, c.lastError);
     EXPECT_EQ(link.packetCounter, 7 + c.counterChange);
     if (c.endsAtDeadline) {
@@ -201,7 +197,7 @@ TEST_F(ReplyDeadlineTest, ANeverAnsweringDeviceTimesOutJustOverTheCommandsDeadli
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "command 0x" << std::hex << c.command << " counter " << c.counter);
-        link.currentCommand = c.command;
+        link.currentCommand = static_cast<IspCommand>(c.command);
         link.packetCounter = c.counter;
         ASSERT_FALSE(SyncPacketNumber(link));
         const auto waited = Since(controller.Packets().back().time);
@@ -214,7 +210,7 @@ TEST_F(ReplyDeadlineTest, ANeverAnsweringDeviceTimesOutJustOverTheCommandsDeadli
 TEST_F(LinkTest, SyncCarriesTheAdvancedCounterInBothNumberFields) {
     Fault(controller, SimFault::WrongEcho);
     link.packetCounter = 5;
-    ASSERT_FALSE(SendCommand(link, Code(IspCommand::GetDeviceId)));  // counter now 7
+    ASSERT_FALSE(SendCommand(link, IspCommand::GetDeviceId));  // counter now 7
 
     ASSERT_TRUE(SyncPacketNumber(link));
     const PacketRecord& sync = controller.Packets().back();

@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "device/hid_device_finder.h"
-#include "isp/packet.h"
 #include "sim/bootloader_model.h"
+#include "sim/device_wire.h"
 #include "sim/simulated_controller.h"
 
 namespace fu {
@@ -248,7 +248,7 @@ class Receiver {
         const auto received = Steady::now();
         if (size <= 0) return;
         // usbhid takes the report-ID byte 0 off: the device sees the 64-byte payload.
-        if (size != static_cast<ssize_t>(IspPacketSize)) {
+        if (size != static_cast<ssize_t>(wire::PacketBytes)) {
             Say("usb-receiver: dropped an output report of %zd bytes\n", size);
             return;
         }
@@ -263,14 +263,14 @@ class Receiver {
             return;
         }
         const auto packet =
-            std::span<const std::uint8_t, IspPacketSize>(buffer.data(), IspPacketSize);
+            std::span<const std::uint8_t, wire::PacketBytes>(buffer.data(), wire::PacketBytes);
         const BootloaderResponse response = model_.HandlePacket(packet);
         if (response.reply) {
-            const bool erase = ReadLe32(packet, packet_offset::Command) ==
-                               static_cast<std::uint32_t>(IspCommand::UpdateAprom);
+            const bool erase = wire::Get32(packet, wire::CommandAt) ==
+                               static_cast<std::uint32_t>(wire::Command::EraseAndProgram);
             std::this_thread::sleep_until(received + (erase ? EraseLatency : ReplyLatency));
-            if (write(gadget_.Descriptor(), response.reply->data(), IspPacketSize) !=
-                static_cast<ssize_t>(IspPacketSize)) {
+            if (write(gadget_.Descriptor(), response.reply->data(), wire::PacketBytes) !=
+                static_cast<ssize_t>(wire::PacketBytes)) {
                 Say("usb-receiver: reply %u not sent: %s\n", packets_, std::strerror(errno));
             }
             ++replies_;

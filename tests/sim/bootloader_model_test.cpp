@@ -8,27 +8,23 @@
 namespace fu {
 namespace {
 
-constexpr std::uint32_t Code(IspCommand command) {
-    return static_cast<std::uint32_t>(command);
-}
-
-IspPacketBytes Packet(IspCommand command, std::uint32_t number = 1) {
+IspPacketBytes Packet(wire::Command command, std::uint32_t number = 1) {
     IspPacketBytes packet{};
-    WriteLe32(packet, packet_offset::Command, Code(command));
-    WriteLe32(packet, packet_offset::Number, number);
+    wire::Put32(packet, 0, static_cast<std::uint32_t>(command));
+    wire::Put32(packet, 4, number);
     return packet;
 }
 
 IspPacketBytes FirstChunk(std::uint32_t start, std::span<const std::uint8_t> image) {
-    IspPacketBytes packet = Packet(IspCommand::UpdateAprom);
-    WriteLe32(packet, 8, start);
-    WriteLe32(packet, 12, static_cast<std::uint32_t>(image.size()));
+    IspPacketBytes packet = Packet(wire::Command::EraseAndProgram);
+    wire::Put32(packet, 8, start);
+    wire::Put32(packet, 12, static_cast<std::uint32_t>(image.size()));
     std::copy_n(image.begin(), std::min<std::size_t>(48, image.size()), packet.begin() + 16);
     return packet;
 }
 
 IspPacketBytes Continuation(std::span<const std::uint8_t> chunk) {
-    IspPacketBytes packet = Packet(IspCommand::Continuation);
+    IspPacketBytes packet = Packet(wire::Command::Continuation);
     std::copy(chunk.begin(), chunk.end(), packet.begin() + 8);
     return packet;
 }
@@ -54,20 +50,46 @@ std::uint16_t Sum(std::span<const std::uint8_t> bytes) {
 
 TEST(BootloaderModel, RepliesNumberedOnWithTheEchoOfWhatCame) {
     BootloaderModel model;
-    for (const IspCommand command :
-         {IspCommand::SyncPacketNumber, IspCommand::GetVersion, IspCommand::GetDeviceId,
-          IspCommand::ReadConfig, IspCommand::SetFlashSize, IspCommand::UpdateAprom,
-          IspCommand::Continuation, IspCommand::ResendNotice, IspCommand::ReadChecksum}) {
+    for (const wire::Command command :
+         {wire::Command::Sync, wire::Command::GetVersion, wire::Command::GetDeviceId,
+          wire::Command::ReadConfig, wire::Command::SetFlashSize, wire::Command::EraseAndProgram,
+          wire::Command::Continuation, wire::Command::Resend, wire::Command::ReadChecksum}) {
         IspPacketBytes packet = Packet(command, 0x01020304);
         packet[63] = 0x99;
         const BootloaderResponse response = model.HandlePacket(packet);
-        ASSERT_TRUE(response.reply) << Code(command);
-        EXPECT_EQ(ReadLe16(*response.reply, 0), Checksum16(packet)) << Code(command);
-        EXPECT_EQ(ReadLe32(*response.reply, 4), 0x01020305u) << Code(command);
+        ASSERT_TRUE(response.reply) << static_cast<std::uint32_t>(command);
+        EXPECT_EQ(wire::Get16(*response.reply, 0), Sum(packet))
+            << static_cast<std::uint32_t>(command);
+        EXPECT_EQ(wire::Get32(*response.reply, 4), 0x01020305u)
+            << static_cast<std::uint32_t>(command);
     }
-    const BootloaderResponse end = model.HandlePacket(Packet(IspCommand::RunAprom));
+    const BootloaderResponse end = model.HandlePacket(Packet(wire::Command::Run));
     EXPECT_FALSE(end.reply);
     EXPECT_TRUE(end.endRequested);
+}
+
+// Literal wire bytes, so that the model's own reading of the wire is checked, not trusted.
+TEST(BootloaderModel, ReadsAndAnswersTheLiteralWireLayout) {
+    BootloaderModel model;
+    model.SetVersion(0x26);
+    IspPacketBytes getVersion{};
+    getVersion[0] = 0xA6;  // command, little-endian
+    getVersion[4] = 0x07;  // packet number 0x0107
+    getVersion[5] = 0x01;
+    getVersion[63] = 0xF0;
+    const BootloaderResponse response = model.HandlePacket(getVersion);
+    ASSERT_TRUE(response.reply);
+    IspPacketBytes expected{};
+    expected[0] = 0xA6 + 0x07 + 0x01 + 0xF0 - 0x100;  // 16-bit sum 0x019E, low byte first
+    expected[1] = 0x01;
+    expected[4] = 0x08;  // the number plus one
+    expected[5] = 0x01;
+    expected[8] = 0x26;  // the version
+    EXPECT_EQ(*response.reply, expected);
+
+    IspPacketBytes run{};
+    run[0] = 0xAB;
+    EXPECT_TRUE(model.HandlePacket(run).endRequested);
 }
 
 TEST(BootloaderModel, IdentifiesItselfAsSet) {
@@ -75,14 +97,14 @@ TEST(BootloaderModel, IdentifiesItselfAsSet) {
     model.SetVersion(0);
     model.SetDeviceId(0);
     model.SetConfiguration(0x11223344, 0x55667788);
-    EXPECT_EQ(model.HandlePacket(Packet(IspCommand::GetVersion)).reply->at(8), 0);
-    EXPECT_EQ(ReadLe32(*model.HandlePacket(Packet(IspCommand::GetDeviceId)).reply, 8), 0u);
-    const auto config = *model.HandlePacket(Packet(IspCommand::ReadConfig)).reply;
-    EXPECT_EQ(ReadLe32(config, 8), 0x11223344u);
-    EXPECT_EQ(ReadLe32(config, 12), 0x55667788u);
+    EXPECT_EQ(model.HandlePacket(Packet(wire::Command::GetVersion)).reply->at(8), 0);
+    EXPECT_EQ(wire::Get32(*model.HandlePacket(Packet(wire::Command::GetDeviceId)).reply, 8), 0u);
+    const auto config = *model.HandlePacket(Packet(wire::Command::ReadConfig)).reply;
+    EXPECT_EQ(wire::Get32(config, 8), 0x11223344u);
+    EXPECT_EQ(wire::Get32(config, 12), 0x55667788u);
 
-    IspPacketBytes flashSize = Packet(IspCommand::SetFlashSize);
-    WriteLe32(flashSize, 8, 0x11000);
+    IspPacketBytes flashSize = Packet(wire::Command::SetFlashSize);
+    wire::Put32(flashSize, 8, 0x11000);
     model.HandlePacket(flashSize);
     EXPECT_EQ(model.AnnouncedFlashSize(), 0x11000u);
 }
@@ -110,10 +132,10 @@ TEST(BootloaderModel, ChecksumRunsToTheEndOfTheLastPageTheImageReaches) {
 
         const auto expected = static_cast<std::uint16_t>(Sum(image) + 0xFF * c.erasedBehind);
         EXPECT_EQ(model.ImageChecksum(), expected);
-        IspPacketBytes query = Packet(IspCommand::ReadChecksum);
-        WriteLe32(query, 8, c.start);
-        WriteLe32(query, 12, static_cast<std::uint32_t>(c.length));
-        EXPECT_EQ(ReadLe16(*model.HandlePacket(query).reply, 8), expected);
+        IspPacketBytes query = Packet(wire::Command::ReadChecksum);
+        wire::Put32(query, 8, c.start);
+        wire::Put32(query, 12, static_cast<std::uint32_t>(c.length));
+        EXPECT_EQ(wire::Get16(*model.HandlePacket(query).reply, 8), expected);
         EXPECT_TRUE(model.HoldsWholeImage());
     }
 }
@@ -130,7 +152,7 @@ TEST(BootloaderModel, AResendNoticeTakesTheLastChunkBack) {
     model.HandlePacket(FirstChunk(0, image));
     const std::vector<std::uint8_t> damaged(56, 0xEE);
     model.HandlePacket(Continuation(damaged));
-    model.HandlePacket(Packet(IspCommand::ResendNotice));
+    model.HandlePacket(Packet(wire::Command::Resend));
     EXPECT_EQ(model.Image().received, 48u);
 
     model.HandlePacket(Continuation(std::span(image).subspan(48, 56)));
@@ -167,7 +189,7 @@ TEST(BootloaderModel, VersionsFrom35To38ReportTheChecksumWithEveryDataPacket) {
         const bool reports = version >= 35 && version <= 38;
         EXPECT_EQ(first.carriesChecksum, reports);
         EXPECT_EQ(last.carriesChecksum, reports);
-        EXPECT_EQ(ReadLe16(*last.reply, 8), reports ? model.ImageChecksum() : 0);
+        EXPECT_EQ(wire::Get16(*last.reply, 8), reports ? model.ImageChecksum() : 0);
     }
 }
 

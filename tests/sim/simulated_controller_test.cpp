@@ -13,11 +13,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::array<std::uint8_t, ReportSize> Report(IspCommand command, std::uint32_t number = 1) {
+std::array<std::uint8_t, ReportSize> Report(wire::Command command, std::uint32_t number = 1) {
     std::array<std::uint8_t, ReportSize> report{};
     auto packet = std::span(report).subspan<1>();
-    WriteLe32(packet, packet_offset::Command, static_cast<std::uint32_t>(command));
-    WriteLe32(packet, packet_offset::Number, number);
+    wire::Put32(packet, 0, static_cast<std::uint32_t>(command));
+    wire::Put32(packet, 4, number);
     return report;
 }
 
@@ -45,7 +45,7 @@ TEST_F(SimulatedControllerTest, EndCommandStartsTheApplicationOnlyWithAWholeImag
         controller.SetApplicationStartDelay(50ms);
         const auto device = OpenBootloader();
 
-        ASSERT_EQ(device->Write(Report(IspCommand::RunAprom), 1000ms), WriteStatus::Written);
+        ASSERT_EQ(device->Write(Report(wire::Command::Run), 1000ms), WriteStatus::Written);
         EXPECT_EQ(BootloaderPresent(), !whole);
         setup.clock.Advance(49ms);
         EXPECT_FALSE(ApplicationPresent());
@@ -61,13 +61,13 @@ TEST_F(SimulatedControllerTest, RepliesComeAFrameAfterTheirPacketAndLaterAfterAn
     const auto device = OpenBootloader();
     std::array<std::uint8_t, ReportSize> reply{};
 
-    for (const auto& [command, latency] : {std::pair{IspCommand::SyncPacketNumber, 1ms},
-                                           std::pair{IspCommand::UpdateAprom, 250ms}}) {
+    for (const auto& [command, latency] :
+         {std::pair{wire::Command::Sync, 1ms}, std::pair{wire::Command::EraseAndProgram, 250ms}}) {
         const auto sentAt = setup.clock.Now();
         ASSERT_EQ(device->Write(Report(command), 1000ms), WriteStatus::Written);
-        EXPECT_EQ(device->Read(reply, latency - 1ms).status, ReadStatus::NothingYet);
-        const ReadResult read = device->Read(reply, 5000ms);
-        EXPECT_EQ(read.status, ReadStatus::Data);
+        EXPECT_EQ(device->Read(reply, latency - 1ms).outcome, ReadOutcome::ReadPending);
+        const ReadReport read = device->Read(reply, 5000ms);
+        EXPECT_EQ(read.outcome, ReadOutcome::ReadCompleted);
         EXPECT_EQ(read.count, ReportSize);
         EXPECT_EQ(setup.clock.Now() - sentAt, latency) << "the read ends when the reply is due";
         EXPECT_EQ(controller.Replies().back().time - controller.Packets().back().time, latency);
@@ -81,8 +81,8 @@ TEST_F(SimulatedControllerTest, ADeviceOpenedOnAFormThatWentAwayStaysGone) {
     controller.PlugBootloader();  // a new arrival: the old handle does not come back
 
     std::array<std::uint8_t, ReportSize> buffer{};
-    EXPECT_EQ(device->Write(Report(IspCommand::SyncPacketNumber), 1000ms), WriteStatus::Failed);
-    EXPECT_EQ(device->Read(buffer, 1000ms).status, ReadStatus::DeviceGone);
+    EXPECT_EQ(device->Write(Report(wire::Command::Sync), 1000ms), WriteStatus::Failed);
+    EXPECT_EQ(device->Read(buffer, 1000ms).outcome, ReadOutcome::ReadFailed);
     EXPECT_TRUE(controller.Packets().empty());
 }
 
@@ -93,9 +93,9 @@ TEST_F(SimulatedControllerTest, APersistentFaultHitsEveryPacketFromItsOrdinalOn)
     std::array<std::uint8_t, ReportSize> buffer{};
 
     for (std::uint32_t number = 1; number <= 4; ++number) {
-        ASSERT_EQ(device->Write(Report(IspCommand::SyncPacketNumber, number), 1000ms),
-                  WriteStatus::Written);
-        EXPECT_EQ(device->Read(buffer, 100ms).status == ReadStatus::Data, number == 1) << number;
+        ASSERT_EQ(device->Write(Report(wire::Command::Sync, number), 1000ms), WriteStatus::Written);
+        EXPECT_EQ(device->Read(buffer, 100ms).outcome == ReadOutcome::ReadCompleted, number == 1)
+            << number;
     }
     EXPECT_EQ(controller.Packets().back().ordinal, 4u);
     EXPECT_EQ(controller.Replies().size(), 1u);
@@ -127,9 +127,9 @@ TEST_F(SimulatedControllerTest, ObserversSeeTheDeviceInTimeOrder) {
     controller.Bootloader().LoadAprom(0, std::vector<std::uint8_t>(10, 0));
     const auto device = OpenBootloader();
 
-    device->Write(Report(IspCommand::SyncPacketNumber), 1000ms);
+    device->Write(Report(wire::Command::Sync), 1000ms);
     setup.clock.Advance(5ms);
-    device->Write(Report(IspCommand::RunAprom, 3), 1000ms);
+    device->Write(Report(wire::Command::Run, 3), 1000ms);
     setup.clock.Advance(1s);
     controller.Update();
 

@@ -5,37 +5,34 @@
 #include <span>
 #include <string_view>
 
+#include "ui/window_layout.h"
+
 namespace fu {
 
 /// @brief One picture of the artwork, placed in window pixels (96 per inch).
 struct ArtPicture {
     std::string_view name;  ///< control name; the file is ":/art/<lower-case name>.svg"
-    int left;
-    int top;
-    int width;
-    int height;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
 };
 
-/// Image1 .. Image19 in painting order, then the window icon (not placed in the window).
-inline constexpr std::array<ArtPicture, 20> kArtPictures{{
-    {"Image1", 0, 0, 640, 480},     {"Image2", 0, 0, 640, 480},     {"Image3", 0, 0, 640, 480},
-    {"Image4", 0, 0, 640, 480},     {"Image5", 0, 0, 640, 480},     {"Image6", 0, 0, 640, 480},
-    {"Image7", 0, 0, 640, 480},     {"Image8", 0, 0, 640, 480},     {"Image9", 0, 0, 640, 480},
-    {"Image10", 0, 0, 640, 480},    {"Image11", 0, 0, 640, 480},    {"Image12", 0, 0, 640, 480},
-    {"Image13", 104, 424, 449, 38}, {"Image14", 0, 415, 640, 36},   {"Image15", 160, 420, 366, 43},
-    {"Image16", 200, 395, 242, 55}, {"Image17", 232, 407, 184, 55}, {"Image18", 0, 0, 640, 480},
-    {"Image19", 0, 0, 640, 480},    {"Icon", 0, 0, 32, 32},
-}};
-
-/// The window's own widgets, which lie above every picture.
-struct ArtWidgetRect {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-inline constexpr ArtWidgetRect kUpdateButtonRect{8, 424, 75, 25};
-inline constexpr ArtWidgetRect kProgressBarRect{128, 384, 481, 17};
+/// Image1 .. Image19 in painting order, placed as the window places them, then the window icon
+/// (not placed in the window).
+inline constexpr std::array<ArtPicture, LayoutPictureCount + 1> kArtPictures = [] {
+    constexpr std::array<std::string_view, LayoutPictureCount> names{
+        "Image1",  "Image2",  "Image3",  "Image4",  "Image5",  "Image6",  "Image7",
+        "Image8",  "Image9",  "Image10", "Image11", "Image12", "Image13", "Image14",
+        "Image15", "Image16", "Image17", "Image18", "Image19"};
+    std::array<ArtPicture, LayoutPictureCount + 1> pictures{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const LayoutRect& r = PictureRects[i];
+        pictures[i] = {names[i], r.left, r.top, r.width, r.height};
+    }
+    pictures.back() = {"Icon", 0, 0, 32, 32};
+    return pictures;
+}();
 
 /// @brief One screen as the window shows it: a screen picture, an optional strip and widgets.
 struct ArtScreen {

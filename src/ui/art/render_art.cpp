@@ -57,7 +57,7 @@ QImage NewCanvas(int width, int height, int pixelRatio) {
 void PaintWidgets(QPainter& painter, const ArtScreen& screen) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (screen.showsButton) {
-        const auto& r = fu::kUpdateButtonRect;
+        const auto& r = fu::Button3Rect;
         const QRect button(r.left, r.top, r.width - 1, r.height - 1);
         painter.setPen(QColor(0xad, 0xad, 0xad));
         painter.setBrush(QColor(0xe1, 0xe1, 0xe1));
@@ -69,7 +69,7 @@ void PaintWidgets(QPainter& painter, const ArtScreen& screen) {
         painter.drawText(button, Qt::AlignCenter, QStringLiteral("Update"));
     }
     if (screen.progressPercent >= 0) {
-        const auto& r = fu::kProgressBarRect;
+        const auto& r = fu::ProgressBar1Rect;
         painter.setPen(QColor(0xbc, 0xbc, 0xbc));
         painter.setBrush(QColor(0xe6, 0xe6, 0xe6));
         painter.drawRect(r.left, r.top, r.width - 1, r.height - 1);

@@ -158,13 +158,46 @@ TEST_F(ArtTest, BackgroundIsOpaqueAndEveryOtherPictureStopsShortOfItsEdges) {
     }
 }
 
+// The form's designed places, written out: the window, the renderer and these tests all read the
+// one layout table, so only literals can tell that it moved.
+TEST(WindowLayout, IsTheDesignedOne) {
+    struct Case {
+        const char* name;
+        LayoutRect rect;
+        int left, top, width, height;
+    };
+    const Case cases[] = {
+        {"Image13", PictureRects[12], 104, 424, 449, 38},
+        {"Image14", PictureRects[13], 0, 415, 640, 36},
+        {"Image15", PictureRects[14], 160, 420, 366, 43},
+        {"Image16", PictureRects[15], 200, 395, 242, 55},
+        {"Image17", PictureRects[16], 232, 407, 184, 55},
+        {"Button3", Button3Rect, 8, 424, 75, 25},
+        {"ProgressBar1", ProgressBar1Rect, 128, 384, 481, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.rect.left, c.left);
+        EXPECT_EQ(c.rect.top, c.top);
+        EXPECT_EQ(c.rect.width, c.width);
+        EXPECT_EQ(c.rect.height, c.height);
+    }
+    for (const std::size_t fullWindow : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}) {
+        SCOPED_TRACE(fullWindow + 1);
+        const LayoutRect& rect = PictureRects[fullWindow];
+        EXPECT_EQ(rect.left, 0);
+        EXPECT_EQ(rect.top, 0);
+        EXPECT_EQ(rect.width, 640);
+        EXPECT_EQ(rect.height, 480);
+    }
+}
+
 // The button and the progress bar lie above the pictures; nothing may be drawn under them.
 TEST_F(ArtTest, NothingIsDrawnWhereTheWindowPutsItsWidgets) {
     const QRect widgets[] = {
-        {kUpdateButtonRect.left, kUpdateButtonRect.top, kUpdateButtonRect.width,
-         kUpdateButtonRect.height},
-        {kProgressBarRect.left, kProgressBarRect.top, kProgressBarRect.width,
-         kProgressBarRect.height},
+        {Button3Rect.left, Button3Rect.top, Button3Rect.width, Button3Rect.height},
+        {ProgressBar1Rect.left, ProgressBar1Rect.top, ProgressBar1Rect.width,
+         ProgressBar1Rect.height},
     };
     for (const ArtPicture& picture : kArtPictures) {
         if (picture.name == "Image1" || picture.name == "Icon") continue;

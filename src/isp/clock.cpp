@@ -1,4 +1,4 @@
-#include "device/clock.h"
+#include "isp/clock.h"
 
 #include <thread>
 
