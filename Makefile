@@ -1,4 +1,5 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
+# `run` and `demo` build only their program; the other targets build the whole tree.
 .PHONY: all build run demo test test-asan bench fuzz screenshots art kernel-test package clean
 
 # Builds run as many jobs as the machine has cores unless the caller says otherwise.
@@ -8,13 +9,23 @@ all: build
 
 build:
 	scripts/install-deps build
-	cmake --preset default
+	cmake --preset default -DUPDATER_BUILD_TESTS=ON
 	cmake --build --preset default
 
-run: build
+# The program alone: its packages, and it and what it links. A fresh tree is configured without
+# the tests, whose packages it does not need; a tree that has them keeps them.
+configure-program = test -f build/CMakeCache.txt || cmake --preset default -DUPDATER_BUILD_TESTS=OFF
+
+run:
+	scripts/install-deps program
+	$(configure-program)
+	cmake --build --preset default --target firmware-updater
 	build/bin/firmware-updater
 
-demo: build
+demo:
+	scripts/install-deps program
+	$(configure-program)
+	cmake --build --preset default --target firmware-updater-demo
 	build/bin/firmware-updater-demo
 
 test: build

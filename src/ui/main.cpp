@@ -5,7 +5,9 @@
 
 #include "device/hidapi_backend.h"
 #include "isp/clock.h"
+#include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
+#include "ui/screen_placement.h"
 #include "ui/updater_window.h"
 
 int main(int argc, char* argv[]) {
@@ -19,6 +21,7 @@ int main(int argc, char* argv[]) {
         fu::SystemClock clock;
         fu::HidrawNoticeSource notices;
         fu::TForm1 form(backend, clock, notices);
+        fu::OpenWindowAt(form, fu::DesignedPosition);
         form.show();
         QApplication::exec();
     } catch (const std::exception& error) {

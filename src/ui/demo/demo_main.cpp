@@ -9,6 +9,8 @@
 #include "ui/demo/demo_panel.h"
 #include "ui/demo/screenshot_tour.h"
 #include "ui/demo/sim_notice_source.h"
+#include "ui/form_design.h"
+#include "ui/screen_placement.h"
 #include "ui/updater_window.h"
 
 namespace {
@@ -28,8 +30,9 @@ int main(int argc, char* argv[]) {
 
     fu::TForm1 form(backend, clock, notices);
     fu::DemoPanel panel(controller);
+    const QRect formFrame = fu::OpenWindowAt(form, fu::DesignedPosition);
+    fu::OpenPanelBeside(panel, formFrame);
     form.show();
-    panel.move(form.geometry().right() + 24, form.geometry().top());
     panel.show();
     // Closing the updater ends the demo; the panel alone is no program.
     panel.setAttribute(Qt::WA_QuitOnClose, false);

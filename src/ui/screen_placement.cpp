@@ -1,0 +1,52 @@
+#include "ui/screen_placement.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QScreen>
+#include <QWidget>
+
+#include "ui/window_placement.h"
+
+namespace fu {
+namespace {
+
+// An X11 window manager frames a window only once it is mapped, so before then the frame is
+// unknown; this much room is kept for a title bar and borders, more than common ones draw.
+constexpr QMargins AssumedFrameMargins{4, 40, 4, 4};
+constexpr int PanelGap = 24;
+
+QRect AvailableArea(const QScreen* screen) {
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize FrameSize(QWidget& window) {
+    // A window without a size of its own takes its layout's size when shown; take it now.
+    if (!window.testAttribute(Qt::WA_Resized)) window.adjustSize();
+    return window.size().grownBy(AssumedFrameMargins);
+}
+
+}  // namespace
+
+QRect OpenWindowAt(QWidget& window, QPoint designed) {
+    const QSize frame = FrameSize(window);
+    const QScreen* cursorScreen = QGuiApplication::screenAt(QCursor::pos());
+    if (!cursorScreen) cursorScreen = QGuiApplication::primaryScreen();
+    const QPoint at =
+        WindowPosition(frame, designed, AvailableArea(QGuiApplication::screenAt(designed)),
+                       AvailableArea(cursorScreen));
+    // A window's move places its frame, not its client area.
+    window.move(at);
+    return {at, frame};
+}
+
+void OpenPanelBeside(QWidget& panel, const QRect& windowFrame) {
+    const QScreen* screen = QGuiApplication::screenAt(windowFrame.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = AvailableArea(screen);
+    const QSize frame = FrameSize(panel);
+    panel.move(area.isNull() ? windowFrame.topRight() + QPoint(1 + PanelGap, 0)
+                             : PanelPosition(frame, windowFrame, area, PanelGap));
+}
+
+}  // namespace fu
