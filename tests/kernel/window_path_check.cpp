@@ -27,7 +27,9 @@
 #include "device/hid_device_finder.h"
 #include "device/hidapi_backend.h"
 #include "isp/clock.h"
+#include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
+#include "ui/screen_placement.h"
 #include "ui/updater_window.h"
 
 extern char** environ;
@@ -527,6 +529,7 @@ int main(int argc, char** argv) {
         fu::SystemClock clock;
         fu::HidrawNoticeSource notices;
         fu::TForm1 form(backend, clock, notices);
+        fu::OpenWindowAt(form, fu::DesignedPosition);
         form.show();
         fu::Say("window-path-check: window up as uid %u after %lld ms, platform %s\n",
                 static_cast<unsigned>(getuid()), fu::Now() - startup,
