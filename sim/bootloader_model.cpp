@@ -15,10 +15,15 @@ constexpr std::uint8_t LastVersionWithChecksumInReply = 38;
 
 }  // namespace
 
-BootloaderModel::BootloaderModel() : aprom_(ApromSize, ErasedByte) {}
+BootloaderModel::BootloaderModel() : pages_(ApromSize / PageSize) {}
+
+std::uint8_t BootloaderModel::ApromByte(std::uint32_t address) const {
+    const auto& page = pages_.at(address / PageSize);
+    return page ? (*page)[address % PageSize] : ErasedByte;
+}
 
 void BootloaderModel::EraseAprom() {
-    std::fill(aprom_.begin(), aprom_.end(), ErasedByte);
+    for (auto& page : pages_) page.reset();
     image_ = {};
     imageKnown_ = false;
     imageSum_ = 0;
@@ -37,8 +42,13 @@ void BootloaderModel::Program(std::span<const std::uint8_t> chunk) {
     const std::uint64_t address = std::uint64_t{image_.startAddress} + image_.received;
     const std::uint64_t rangeEnd = ImageRangeEnd();
     for (std::size_t i = 0; i < chunk.size(); ++i) {
-        if (address + i >= aprom_.size()) continue;
-        std::uint8_t& cell = aprom_[address + i];
+        if (address + i >= ApromSize) continue;
+        auto& page = pages_[(address + i) / PageSize];
+        if (!page) {
+            page = std::make_unique<Page>();
+            page->fill(ErasedByte);
+        }
+        std::uint8_t& cell = (*page)[(address + i) % PageSize];
         // Kept up to date byte by byte: a checksum in every data reply must not rescan flash.
         if (address + i < rangeEnd) imageSum_ += chunk[i] - cell;
         cell = chunk[i];
@@ -51,17 +61,26 @@ std::uint16_t BootloaderModel::RangeChecksum(std::uint32_t startAddress,
                                              std::uint32_t length) const {
     const std::uint64_t end =
         (std::uint64_t{startAddress} + length + PageSize - 1) / PageSize * PageSize;
-    const std::uint64_t first = std::min<std::uint64_t>(startAddress, aprom_.size());
-    const std::uint64_t last = std::min<std::uint64_t>(end, aprom_.size());
-    return static_cast<std::uint16_t>(
-        std::accumulate(aprom_.begin() + static_cast<std::ptrdiff_t>(first),
-                        aprom_.begin() + static_cast<std::ptrdiff_t>(last), 0u));
+    const std::uint64_t first = std::min<std::uint64_t>(startAddress, ApromSize);
+    const std::uint64_t last = std::min<std::uint64_t>(end, ApromSize);
+    std::uint32_t sum = 0;
+    for (std::uint64_t address = first; address < last;) {
+        const std::uint64_t pageEnd = std::min(address / PageSize * PageSize + PageSize, last);
+        if (const auto& page = pages_[address / PageSize]) {
+            sum = std::accumulate(page->begin() + address % PageSize,
+                                  page->begin() + (pageEnd - 1) % PageSize + 1, sum);
+        } else {
+            sum += static_cast<std::uint32_t>(ErasedByte * (pageEnd - address));
+        }
+        address = pageEnd;
+    }
+    return static_cast<std::uint16_t>(sum);
 }
 
 std::uint64_t BootloaderModel::ImageRangeEnd() const {
     const std::uint64_t end =
         (std::uint64_t{image_.startAddress} + image_.length + PageSize - 1) / PageSize * PageSize;
-    return std::min<std::uint64_t>(end, aprom_.size());
+    return std::min<std::uint64_t>(end, ApromSize);
 }
 
 void BootloaderModel::AnnounceImage(std::uint32_t startAddress, std::uint32_t length) {
@@ -75,7 +94,7 @@ std::uint16_t BootloaderModel::ImageChecksum() const {
 }
 
 bool BootloaderModel::HoldsWholeImage() const {
-    const bool fits = std::uint64_t{image_.startAddress} + image_.length <= aprom_.size();
+    const bool fits = std::uint64_t{image_.startAddress} + image_.length <= ApromSize;
     return imageKnown_ && fits && image_.received >= image_.length;
 }
 

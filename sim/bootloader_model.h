@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,8 +62,8 @@ class BootloaderModel {
     /// The flash size the host announced with 0xAA; none until it did.
     std::optional<std::uint32_t> AnnouncedFlashSize() const { return flashSize_; }
 
-    /// The whole APROM (ApromSize bytes); erased bytes read 0xFF.
-    std::span<const std::uint8_t> Aprom() const { return aprom_; }
+    /// The APROM byte at `address` (below ApromSize); erased bytes read 0xFF.
+    std::uint8_t ApromByte(std::uint32_t address) const;
     /// Erases all of APROM and forgets the image record.
     void EraseAprom();
     /// Puts `bytes` at `startAddress` as a completed image (a device programmed earlier).
@@ -89,7 +90,10 @@ class BootloaderModel {
     std::uint32_t deviceId_ = DefaultDeviceId;
     std::array<std::uint32_t, 2> config_{0xFFFFFF7F, 0xFFFFFFFF};
     std::optional<std::uint32_t> flashSize_;
-    std::vector<std::uint8_t> aprom_;
+    using Page = std::array<std::uint8_t, PageSize>;
+    /// APROM page by page; a page never written since the last erase is absent and reads 0xFF,
+    /// so that an erase costs only the pages that were written.
+    std::vector<std::unique_ptr<Page>> pages_;
     ApromImageRecord image_;
     bool imageKnown_ = false;
     std::uint32_t imageSum_ = 0;  // ImageChecksum, kept as bytes are programmed

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/embedded_firmware.h"
+#include "image/hex_text.h"
 #include "isp/update_run.h"
 #include "sim/simulated_setup.h"
 
@@ -25,6 +27,8 @@ struct Options {
     long latencyUs = 1000;
     std::optional<long> eraseMs;
     std::optional<std::string> imagePath;
+    /// What the device must report once the image is written.
+    std::uint16_t expectedChecksum = EmbeddedFirmwareChecksum();
     bool noBootloader = false;
     bool bytes = false;
     bool realTime = false;
@@ -34,7 +38,8 @@ struct Options {
 void PrintUsage() {
     std::fputs(
         "usage: isp-trace [--version N] [--device-id N] [--latency-us N] [--erase-ms N]\n"
-        "                 [--image FILE] [--no-bootloader] [--bytes] [--real-time]\n"
+        "                 [--image FILE] [--expect 0xHHHH] [--no-bootloader] [--bytes]\n"
+        "                 [--real-time]\n"
         "                 [--fault KIND@K]...   KIND: noreply badecho short stale writestall "
         "unplug\n",
         stderr);
@@ -110,6 +115,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             const auto path = value();
             if (!path) return std::nullopt;
             options.imagePath = std::string(*path);
+        } else if (arg == "--expect") {
+            const auto n = number(0, 0xFFFF);
+            if (!n) return std::nullopt;
+            options.expectedChecksum = static_cast<std::uint16_t>(*n);
         } else if (arg == "--fault") {
             const auto text = value();
             const auto plan = text ? ParseFault(*text) : std::nullopt;
@@ -167,15 +176,10 @@ class TracePrinter final : public SimObserver, public ProgressPort {
     int position_ = 0;
 };
 
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
-    std::ifstream file(path);
+std::optional<std::string> ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 }  // namespace
@@ -187,18 +191,18 @@ int main(int argc, char** argv) {
         return UsageError;
     }
 
-    std::vector<std::string> fileLines;
-    std::vector<std::string_view> lineViews;
+    std::string fileText;
+    std::vector<std::string_view> fileLines;
     HexLines hexLines = EmbeddedFirmwareLines();
     if (options->imagePath) {
-        auto lines = ReadLines(*options->imagePath);
-        if (!lines) {
+        auto text = ReadText(*options->imagePath);
+        if (!text) {
             std::fprintf(stderr, "isp-trace: cannot read %s\n", options->imagePath->c_str());
             return UsageError;
         }
-        fileLines = std::move(*lines);
-        lineViews.assign(fileLines.begin(), fileLines.end());
-        hexLines = lineViews;
+        fileText = std::move(*text);
+        fileLines = SplitHexLines(fileText);
+        hexLines = fileLines;
     }
 
     SimulatedSetup sim(options->realTime ? SimClock::Mode::Real : SimClock::Mode::Simulated);
@@ -217,7 +221,7 @@ int main(int argc, char** argv) {
     IspLink link(sim.clock);
     IspConnection connection;
     NoMessagePump pump;
-    IspSession session{sim.backend, link, connection, *image, hexLines, EmbeddedFirmwareChecksum(),
+    IspSession session{sim.backend, link, connection, *image, hexLines, options->expectedChecksum,
                        pump};
     const UpdateOutcome outcome = RunFirmwareUpdate(session, printer, {});
     controller.RemoveObserver(printer);

@@ -33,6 +33,7 @@ SimulatedController::~SimulatedController() {
 void SimulatedController::SetForm(UsbForm form) {
     // Whatever the device had planned dies with the form it planned it in.
     events_.clear();
+    previousReply_.reset();
     if (form_ != UsbForm::Absent) {
         const UsbForm old = form_;
         form_ = UsbForm::Absent;
@@ -153,8 +154,20 @@ WriteStatus SimulatedController::Write(SimEndpoint& endpoint, std::span<const st
     std::copy(report.begin() + 1, report.end(), record.packet.begin());
     record.time = clock_.Now();
     const bool unplugFirst = FaultAt(record.ordinal, SimFault::UnplugBefore) != nullptr;
-    const bool hang = FaultAt(record.ordinal, SimFault::WritePending) != nullptr;
-    record.delivered = !unplugFirst && !hang;
+    const FaultPlan* pending = FaultAt(record.ordinal, SimFault::WritePending);
+    // The host gives up after its limit and cancels; the packet never reaches the device.
+    const bool lost = !unplugFirst && pending != nullptr && pending->stall > limit;
+    if (!unplugFirst && !lost && pending != nullptr) {
+        clock_.Advance(pending->stall);
+        Update();
+        if (!IsPresent(endpoint)) {
+            record.delivered = false;
+            packets_.push_back(record);
+            return WriteStatus::Failed;
+        }
+        record.time = clock_.Now();
+    }
+    record.delivered = !unplugFirst && !lost;
     packets_.push_back(record);
     NotifyAll(observers_, [&](SimObserver& o) { o.PacketReceived(record); });
 
@@ -162,8 +175,7 @@ WriteStatus SimulatedController::Write(SimEndpoint& endpoint, std::span<const st
         SetForm(UsbForm::Absent);
         return WriteStatus::Failed;
     }
-    if (hang) {
-        // The host gives up after its limit and cancels; the packet never reaches the device.
+    if (lost) {
         clock_.Advance(limit);
         Update();
         return WriteStatus::TimedOut;
@@ -175,14 +187,18 @@ WriteStatus SimulatedController::Write(SimEndpoint& endpoint, std::span<const st
 void SimulatedController::RespondTo(const PacketRecord& record) {
     const BootloaderResponse response = bootloader_.HandlePacket(record.packet);
     PacketResponse plan;
+    std::optional<std::array<std::uint8_t, ReportSize>> reply;
     if (response.reply) {
-        std::vector<std::uint8_t> report(ReportSize, 0);
-        std::copy(response.reply->begin(), response.reply->end(), report.begin() + 1);
+        reply.emplace();
+        (*reply)[0] = 0;
+        std::copy(response.reply->begin(), response.reply->end(), reply->begin() + 1);
         const bool erase = wire::Get32(record.packet, wire::CommandAt) ==
                            static_cast<std::uint32_t>(wire::Command::EraseAndProgram);
-        plan.reports.push_back({std::move(report), erase ? eraseLatency_ : replyLatency_});
+        plan.reports.push_back({std::vector<std::uint8_t>(reply->begin(), reply->end()),
+                                erase ? eraseLatency_ : replyLatency_});
     }
     ApplyFaults(record, response, plan);
+    previousReply_ = reply;
     if (hook_) hook_(record, plan);
 
     if (response.endRequested && bootloader_.HoldsWholeImage()) {
@@ -211,8 +227,7 @@ void SimulatedController::RespondTo(const PacketRecord& record) {
 }
 
 void SimulatedController::ApplyFaults(const PacketRecord& record,
-                                      const BootloaderResponse& response,
-                                      PacketResponse& plan) const {
+                                      const BootloaderResponse& response, PacketResponse& plan) {
     const std::uint32_t ordinal = record.ordinal;
     if (!plan.reports.empty()) {
         std::vector<std::uint8_t>& report = plan.reports.front().report;
@@ -228,9 +243,15 @@ void SimulatedController::ApplyFaults(const PacketRecord& record,
                         static_cast<std::uint16_t>(wire::Get16(data, EchoInReport) + 1));
         }
         if (FaultAt(ordinal, SimFault::StaleReplyFirst)) {
+            // A late reply is the whole reply to the packet before: its number and its echo.
+            // Before any packet was answered there is none; a copy numbered one lower stands in.
             PlannedReport stale = plan.reports.front();
-            wire::Put32(stale.report, NumberInReport,
-                        wire::Get32(stale.report, NumberInReport) - 1);
+            if (previousReply_) {
+                stale.report.assign(previousReply_->begin(), previousReply_->end());
+            } else {
+                wire::Put32(stale.report, NumberInReport,
+                            wire::Get32(stale.report, NumberInReport) - 1);
+            }
             plan.reports.front().delay += UsbFrame;
             plan.reports.insert(plan.reports.begin(), std::move(stale));
         }

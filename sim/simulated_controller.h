@@ -63,8 +63,8 @@ enum class SimFault {
     NoReply,          // the packet is handled but never answered
     WrongEcho,        // the reply's checksum echo is off by one
     ShortReply,       // the reply report has `shortLength` bytes (report-ID byte counted)
-    StaleReplyFirst,  // a reply numbered as the previous one comes one frame before the right one
-    WritePending,     // the write stays pending past the host's limit; the device never sees it
+    StaleReplyFirst,  // the previous packet's reply, late, comes one frame before the right one
+    WritePending,     // the write stays pending for `stall`; past the host's limit it is lost
     UnplugBefore,     // the device goes away as the packet arrives; the write fails
     UnplugAfter,      // the device handles the packet and goes away when its reply was due
     WrongChecksum,    // a reply that carries the flash checksum carries `reportedChecksum`
@@ -76,6 +76,8 @@ struct FaultPlan {
     std::uint32_t ordinal = 1;
     bool fromThenOn = false;
     std::size_t shortLength = 33;
+    /// How long a pending write hangs; if the host gives up first the device never sees it.
+    std::chrono::microseconds stall = std::chrono::seconds(10);
     /// Default: the true checksum inverted.
     std::optional<std::uint16_t> reportedChecksum;
 };
@@ -172,7 +174,8 @@ class SimulatedController {
     /// Opens the form's interface; null when that form is not present.
     std::shared_ptr<SimEndpoint> OpenEndpoint(UsbForm form);
     /// A report written by the host: Written once the device has it, Failed when the device
-    /// is gone or the report is not 65 bytes, TimedOut after `limit` when the write hangs.
+    /// is gone or the report is not 65 bytes, TimedOut after `limit` when the write hangs
+    /// longer than that.
     WriteStatus Write(SimEndpoint& endpoint, std::span<const std::uint8_t> report,
                       std::chrono::milliseconds limit);
     /// Waits up to `limit` (on the clock) for an input report; DeviceGone once the form it
@@ -194,7 +197,7 @@ class SimulatedController {
     void Deliver(const Event& event);
     void RespondTo(const PacketRecord& record);
     void ApplyFaults(const PacketRecord& record, const BootloaderResponse& response,
-                     PacketResponse& plan) const;
+                     PacketResponse& plan);
     const FaultPlan* FaultAt(std::uint32_t ordinal, SimFault fault) const;
 
     SimClock& clock_;
@@ -208,6 +211,8 @@ class SimulatedController {
     std::vector<SimObserver*> observers_;
     std::vector<PacketRecord> packets_;
     std::vector<ReplyRecord> replies_;
+    /// The bootloader's reply to the packet before, as a late copy of it would arrive.
+    std::optional<std::array<std::uint8_t, ReportSize>> previousReply_;
     std::uint32_t nextOrdinal_ = 1;
     std::vector<Event> events_;
     std::uint64_t nextEventSequence_ = 0;

@@ -4,6 +4,8 @@
 // embed-firmware <hex file> <expected checksum> <caption> <output .cpp>
 // Exits 1, writing nothing, when the image would not load; the message names the file and line.
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -11,29 +13,17 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/device_checksum.h"
+#include "image/hex_text.h"
 #include "image/intel_hex.h"
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    // A final newline leaves an empty last line, as the maker's image has; "\r\n" ends a line too.
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', begin);
-        std::string line = text.substr(begin, end - begin);
-        if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (end == std::string::npos) return lines;
-        begin = end + 1;
-    }
-}
 
 std::string CppString(std::string_view text) {
     std::string quoted = "\"";
@@ -64,13 +54,42 @@ bool ParseChecksum(std::string_view text, std::uint16_t& checksum) {
     return !text.empty() && read.ec == std::errc{} && read.ptr == text.data() + text.size();
 }
 
-std::string GeneratedSource(const std::vector<std::string>& lines, std::uint16_t checksum,
+// The window shows the caption and the run verifies the checksum: they must name the same value.
+bool CaptionNamesChecksum(std::string_view caption, std::uint16_t checksum) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04X", checksum);
+    if (caption.size() < 4) return false;
+    const std::string_view tail = caption.substr(caption.size() - 4);
+    return std::equal(tail.begin(), tail.end(), digits, [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+std::size_t EndOfFileIndex(const std::vector<std::string_view>& lines) {
+    // Called on lines that loaded, so every line up to that record is a well-formed record.
+    std::size_t index = 0;
+    while (fu::ParseHexField(lines[index], 7, 2) != 1) ++index;
+    return index;
+}
+
+// The reader stops at the first End Of File record; a record after it (say, a bootloader pasted
+// behind an application) would be dropped without a word. Plain text there is allowed.
+std::optional<std::size_t> RecordAfter(const std::vector<std::string_view>& lines,
+                                       std::size_t endOfFile) {
+    for (std::size_t index = endOfFile + 1; index < lines.size(); ++index) {
+        const std::size_t first = lines[index].find_first_not_of(" \t");
+        if (first != std::string_view::npos && lines[index][first] == ':') return index;
+    }
+    return std::nullopt;
+}
+
+std::string GeneratedSource(const std::vector<std::string_view>& lines, std::uint16_t checksum,
                             std::string_view caption) {
     std::ostringstream out;
     out << "// Generated at build time by embed-firmware from the configured Intel HEX image.\n"
            "#include \"image/embedded_firmware.h\"\n\n"
            "namespace fu {\nnamespace {\n\nconstexpr std::string_view Lines[] = {\n";
-    for (const std::string& line : lines) out << "    " << CppString(line) << ",\n";
+    for (const std::string_view line : lines) out << "    " << CppString(line) << ",\n";
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%04X", checksum);
     out << "};\n\n}  // namespace\n\n"
@@ -104,8 +123,8 @@ int main(int argc, char** argv) {
         std::cerr << hexPath << ": error: cannot read the file\n";
         return 1;
     }
-    const std::vector<std::string> lines = SplitLines(text.str());
-    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    const std::string content = text.str();
+    const std::vector<std::string_view> lines = fu::SplitHexLines(content);
 
     std::uint16_t checksum = 0;
     if (!ParseChecksum(checksumText, checksum)) {
@@ -113,14 +132,33 @@ int main(int argc, char** argv) {
                   << checksumText << "' is not a number from 0 to 0xFFFF\n";
         return 1;
     }
+    if (!CaptionNamesChecksum(caption, checksum)) {
+        std::fprintf(stderr,
+                     "embed-firmware: error: the caption (FIRMWARE_CAPTION) '%s' must end in the "
+                     "expected checksum's four hex digits, %04X\n",
+                     caption.c_str(), checksum);
+        return 1;
+    }
 
     const auto image = std::make_unique<fu::FirmwareImage>();
     fu::NoMessagePump pump;
     fu::HexLoadFailure failure;
-    if (!fu::LoadFirmwareImage(*image, views, pump, &failure)) {
+    if (!fu::LoadFirmwareImage(*image, lines, pump, &failure)) {
         std::cerr << hexPath;
         if (failure.lineNumber != 0) std::cerr << ':' << failure.lineNumber;
         std::cerr << ": error: " << failure.reason << '\n';
+        return 1;
+    }
+    const std::size_t endOfFile = EndOfFileIndex(lines);
+    if (image->length == 0) {
+        std::cerr << hexPath << ':' << endOfFile + 1
+                  << ": error: the image holds no data before its End Of File record\n";
+        return 1;
+    }
+    if (const auto after = RecordAfter(lines, endOfFile)) {
+        std::cerr << hexPath << ':' << *after + 1
+                  << ": error: a record after the End Of File record of line " << endOfFile + 1
+                  << " would never be loaded\n";
         return 1;
     }
     // Only a warning: the page model is how the known devices count, not something the program

@@ -71,6 +71,17 @@ bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+std::uint32_t DigitValue(char c) {
+    return static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+}
+
+// A data byte of a line whose shape has been checked: two hex digits, so the strtoul-like
+// field reader would give the same value at many times the cost.
+std::uint8_t DataByte(std::string_view line, std::size_t position) {
+    return static_cast<std::uint8_t>(DigitValue(line[position]) << 4 |
+                                     DigitValue(line[position + 1]));
+}
+
 std::string Hex(std::uint32_t value, int digits) {
     char text[8];
     const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
@@ -87,11 +98,62 @@ bool Fail(HexLoadFailure* failure, std::size_t lineNumber, MakeReason makeReason
     return false;
 }
 
-bool FailAtLine(HexLoadFailure* failure, std::size_t lineIndex, std::string_view line) {
-    return Fail(failure, lineIndex + 1, [&] {
-        return std::string(line.empty() ? "empty line where a record is expected"
-                                        : "the line does not begin with ':'");
-    });
+// Whitespace at a line's end is invisible in an editor, so it is no part of the record.
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+std::string Describe(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) return std::string("'") + c + "'";
+    if (c == ' ') return "a blank";
+    if (c == '\t') return "a tab";
+    if (c == '\r') return "a carriage return";
+    return "the byte " + Hex(byte, 2);
+}
+
+// A record is ':' and exactly 10 + 2 x byte count hex digits; anything else would be read with
+// characters missing or misread, so it is refused. Empty when `line` (trailing blanks dropped)
+// is a record.
+std::string RecordShapeProblem(std::string_view line) {
+    constexpr std::size_t HeaderAndChecksumDigits = 10;
+    if (line.empty() || line[0] != ':') {
+        if (line.starts_with("\xEF\xBB\xBF")) {
+            return "the line begins with a UTF-8 byte-order mark; the file must be plain ASCII";
+        }
+        if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF") ||
+            line.find('\0') != std::string_view::npos) {
+            return "the text is UTF-16; the file must be plain ASCII";
+        }
+        return line.empty() ? "empty line where a record is expected"
+                            : "the line begins with " + Describe(line[0]) + ", not ':'";
+    }
+    const std::string_view digits = line.substr(1);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (!IsHexDigit(digits[i])) {
+            return "column " + std::to_string(i + 2) + " holds " + Describe(digits[i]) +
+                   ", not a hex digit";
+        }
+    }
+    if (digits.size() < 2) {
+        return "the record is cut short: " + std::to_string(digits.size()) +
+               " hex digits after ':', where even an empty record has 10";
+    }
+    const std::uint32_t byteCount = ParseHexField(line, field::ByteCount, 2);
+    const std::size_t needed = HeaderAndChecksumDigits + 2 * std::size_t{byteCount};
+    if (digits.size() != needed) {
+        return std::string(digits.size() < needed ? "the record is cut short"
+                                                  : "the record is too long") +
+               ": its byte count " + Hex(byteCount, 2) + " needs " + std::to_string(needed) +
+               " hex digits after ':', the line has " + std::to_string(digits.size());
+    }
+    return {};
+}
+
+bool IsOnlyBlankLines(HexLines lines) {
+    return std::all_of(lines.begin(), lines.end(),
+                       [](std::string_view line) { return WithoutTrailingBlanks(line).empty(); });
 }
 
 bool FailWithoutEndOfFile(HexLoadFailure* failure, HexLines lines) {
@@ -130,8 +192,16 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
     std::uint32_t highestByteCount = 0;
     ExtendedAddress extended;
     for (std::size_t index = 0; index < lines.size() && !endOfFile; ++index) {
-        const std::string_view line = lines[index];
-        if (line.empty() || line[0] != ':') return FailAtLine(failure, index, line);
+        const std::string_view line = WithoutTrailingBlanks(lines[index]);
+        if (std::string problem = RecordShapeProblem(line); !problem.empty()) {
+            // Blank lines up to the end mean the records ran out, not that one line is wrong.
+            if (line.empty() && IsOnlyBlankLines(lines.subspan(index))) {
+                return Fail(failure, index + 1, [] {
+                    return std::string("the text ends here without an End Of File record");
+                });
+            }
+            return Fail(failure, index + 1, [&] { return std::move(problem); });
+        }
         const Record record = ReadRecordHeader(line);
         if (Is(record, RecordType::Data)) {
             const std::uint32_t address = extended.Apply(record.address);
@@ -158,16 +228,16 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
     // highest one may reach past the image's end, and is stored whole.
     extended = {};
     std::fill_n(image.bytes.begin(), capacity, std::uint8_t{0});
+    // The first pass has checked the shape of every line up to the End Of File record.
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        const std::string_view line = lines[index];
-        if (line.empty() || line[0] != ':') return FailAtLine(failure, index, line);
+        const std::string_view line = WithoutTrailingBlanks(lines[index]);
         const Record record = ReadRecordHeader(line);
         if (Is(record, RecordType::Data)) {
             std::uint8_t sum = static_cast<std::uint8_t>(record.byteCount + (record.address >> 8) +
                                                          record.address + record.type);
             const std::uint32_t address = extended.Apply(record.address);
             std::uint32_t offset = address - image.startAddress;
-            // Summed in 64 bits: a count read with a sign ("-1") is near 2^32 and would wrap.
+            // Summed in 64 bits, so that no offset near 2^32 can wrap past the bound.
             if (offset >= capacity || std::uint64_t{offset} + record.byteCount > capacity) {
                 return Fail(failure, index + 1, [&] {
                     return "data record at " + Hex(address, 8) + " (" +
@@ -178,12 +248,12 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
             }
             std::size_t position = field::Data;
             for (std::uint32_t i = 0; i < record.byteCount; ++i, position += 2) {
-                const std::uint32_t byte = ParseHexField(line, position, 2);
-                image.bytes[offset++] = static_cast<std::uint8_t>(byte);
+                const std::uint8_t byte = DataByte(line, position);
+                image.bytes[offset++] = byte;
                 sum = static_cast<std::uint8_t>(sum + byte);
             }
             const auto expected = static_cast<std::uint8_t>(0u - sum);
-            const auto written = static_cast<std::uint8_t>(ParseHexField(line, position, 2));
+            const std::uint8_t written = DataByte(line, position);
             if (written != expected) {
                 return Fail(failure, index + 1, [&] {
                     return "data record checksum is " + Hex(written, 2) + ", its contents give " +

@@ -21,11 +21,13 @@ struct HexLoadFailure {
 /// unsigned hexadecimal number, the way strtoul does; nothing past the line's end is read.
 std::uint32_t ParseHexField(std::string_view line, std::size_t position, std::size_t width);
 
-/// Fills `image` from `lines` (capacity: how many bytes of image.bytes may be used; more than
-/// ImageCapacity counts as ImageCapacity). On failure in the first pass the image is untouched; in
-/// the second pass the extent is set and the bytes hold the records read so far. Calls pump after
-/// each record of the first pass and after each verified data record of the second. When `failure`
-/// is given, a failed read says there which line failed and why.
+/// Fills `image` from `lines`, each line up to the first End Of File record one whole record:
+/// ':' and exactly 10 + 2 x byte count hex digits, trailing blanks aside (capacity: how many bytes
+/// of image.bytes may be used; more than ImageCapacity counts as ImageCapacity). On failure in the
+/// first pass the image is untouched; in the second pass the extent is set and the bytes hold the
+/// records read so far. Calls pump after each record of the first pass and after each verified data
+/// record of the second. When `failure` is given, a failed read says there which line failed and
+/// why.
 bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, MessagePump& pump,
                   HexLoadFailure* failure = nullptr);
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the Intel HEX reader, line by line, and checks what must hold after
 // any read; the field reader is checked against strtoul, whose behaviour it promises.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,19 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "image/hex_text.h"
 #include "image/intel_hex.h"
 
 namespace {
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (true) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) return lines;
-        text.remove_prefix(end + 1);
-    }
-}
 
 void CheckFieldsAgainstStrtoul(std::string_view line) {
     struct Field {
@@ -35,6 +27,23 @@ void CheckFieldsAgainstStrtoul(std::string_view line) {
     }
 }
 
+// What a loaded text must be, read the plain way: every line up to the first End Of File record
+// is ':' and exactly 10 + 2 x byte count hex digits, trailing blanks aside.
+bool EveryLineIsAWholeRecord(const std::vector<std::string_view>& lines) {
+    for (std::string_view line : lines) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.remove_suffix(1);
+        if (line.size() < 11 || line[0] != ':') return false;
+        for (const char c : line.substr(1)) {
+            if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        }
+        const std::string count(line.substr(1, 2));
+        if (line.size() != 11 + 2 * std::strtoul(count.c_str(), nullptr, 16)) return false;
+        if (line.substr(7, 2) == "01") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fu::NoMessagePump pump;
 
     const std::vector<std::string_view> lines =
-        SplitLines({reinterpret_cast<const char*>(data), size});
+        fu::SplitHexLines({reinterpret_cast<const char*>(data), size});
     for (std::size_t index = 0; index < lines.size() && index < 4; ++index) {
         CheckFieldsAgainstStrtoul(lines[index]);
     }
@@ -51,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fu::ReadHexLines(lines, fu::ImageCapacity, *image, pump, &failure)) {
         // Every record passed the capacity bound, so the highest one ends inside the buffer.
         if (image->length > fu::ImageCapacity) std::abort();
+        // A damaged text must never load.
+        if (!EveryLineIsAWholeRecord(lines)) std::abort();
     } else if (failure.reason.empty() || failure.lineNumber > lines.size()) {
         std::abort();
     }

@@ -4,14 +4,16 @@
 // waits past a deadline.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "image/embedded_firmware.h"
 #include "isp/update_run.h"
 #include "sim/sim_backend.h"
 
@@ -171,6 +173,58 @@ void Decide(FuzzedDataProvider& input, PacketResponse& response) {
     }
 }
 
+// A small image the input places, as Intel HEX lines: a few packets reach every state of the
+// transfer (first chunk, continuations, the last short chunk, resends) at a fraction of the
+// built-in image's cost, so many more runs fit in the fuzzer's time.
+class FuzzImage {
+  public:
+    static constexpr std::uint32_t MaxLength = 1024;
+    static constexpr std::uint32_t MaxStart = 0x7FF;
+    static constexpr std::uint32_t PageBytes = 512;
+
+    FuzzImage(std::uint32_t start, std::uint32_t length) {
+        // Written by hand: formatting is a large share of a run's time under the sanitizers.
+        const auto append = [](std::string& text, std::uint32_t value, int digits) {
+            for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+                text += "0123456789ABCDEF"[(value >> shift) & 0xF];
+        };
+        lines_.reserve(length / 16 + 2);
+        std::uint32_t sum = 0;
+        for (std::uint32_t done = 0; done < length;) {
+            const std::uint32_t count = std::min<std::uint32_t>(16, length - done);
+            const std::uint32_t address = start + done;
+            std::string& text = lines_.emplace_back(":");
+            text.reserve(11 + 2 * count);
+            append(text, count, 2);
+            append(text, address, 4);
+            text += "00";
+            std::uint32_t recordSum = count + (address >> 8) + (address & 0xFF);
+            for (std::uint32_t i = 0; i < count; ++i, ++done) {
+                const std::uint32_t byte = (done * 37 + 11) & 0xFF;
+                append(text, byte, 2);
+                recordSum += byte;
+                sum += byte;
+            }
+            append(text, (0x100 - (recordSum & 0xFF)) & 0xFF, 2);
+        }
+        lines_.emplace_back(":00000001FF");
+        views_.assign(lines_.begin(), lines_.end());
+        // The device sums to the end of the last 512-byte page the image reaches; erased bytes
+        // read 0xFF.
+        const std::uint32_t end = start + length;
+        const std::uint32_t pageEnd = (end + PageBytes - 1) / PageBytes * PageBytes;
+        checksum_ = static_cast<std::uint16_t>(sum + 0xFF * (pageEnd - end));
+    }
+
+    HexLines Lines() const { return views_; }
+    std::uint16_t Checksum() const { return checksum_; }
+
+  private:
+    std::vector<std::string> lines_;
+    std::vector<std::string_view> views_;
+    std::uint16_t checksum_ = 0;
+};
+
 }  // namespace
 }  // namespace fu
 
@@ -187,16 +241,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (setup & 2) controller.Bootloader().SetVersion(input.ConsumeIntegral<std::uint8_t>());
     if (setup & 4) controller.Bootloader().SetDeviceId(input.ConsumeIntegral<std::uint32_t>());
     if (!(setup & 8)) controller.PlugBootloader();
-    // A write the device never takes: the host gives up on it after its limit.
+    // A write that hangs: the host gives up on it after its limit, or sees it through.
     if (setup & 16) {
-        const std::uint32_t ordinal = input.ConsumeIntegral<std::uint8_t>() * 2u + 1;
-        controller.InjectFault({.fault = SimFault::WritePending,
-                                .ordinal = ordinal,
-                                .fromThenOn = input.ConsumeBool()});
+        const auto ordinal = input.ConsumeIntegralInRange<std::uint32_t>(1, 40);
+        const bool fromThenOn = input.ConsumeBool();
+        controller.InjectFault(
+            {.fault = SimFault::WritePending,
+             .ordinal = ordinal,
+             .fromThenOn = fromThenOn,
+             .stall = microseconds(input.ConsumeIntegralInRange<long>(0, 2'000'000))});
     }
-    // The next byte lets the first packets pass untouched, so faults land anywhere in the
-    // transfer of several hundred packets without needing as many input bytes.
-    const unsigned untouched = input.ConsumeIntegral<std::uint8_t>() * 2u;
+    const auto imageStart = input.ConsumeIntegralInRange<std::uint32_t>(0, FuzzImage::MaxStart);
+    const FuzzImage fuzzImage(imageStart,
+                              input.ConsumeIntegralInRange<std::uint32_t>(1, FuzzImage::MaxLength));
+    // The next byte lets the first packets pass untouched, so faults land anywhere in a run of
+    // some 40 packets without needing as many input bytes.
+    const auto untouched = input.ConsumeIntegralInRange<std::uint32_t>(0, 40);
     controller.SetResponseHook(
         [&input, untouched](const PacketRecord& packet, PacketResponse& response) {
             if (packet.ordinal > untouched) Decide(input, response);
@@ -208,9 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NoMessagePump pump;
     SimBackend simBackend(controller);
     WatchedBackend backend(simBackend, clock, link);
-    IspSession session{
-        backend, link, connection, image, EmbeddedFirmwareLines(), EmbeddedFirmwareChecksum(),
-        pump};
+    IspSession session{backend, link, connection, image, fuzzImage.Lines(), fuzzImage.Checksum(),
+                       pump};
     FuzzProgress progress;
 
     const UpdateOutcome outcome = RunFirmwareUpdate(session, progress, [] {});
@@ -219,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (backend.OpenDevices() != 0) Violation("devices left open", backend.OpenDevices());
     if (!link.deviceHandle.IsEnded()) Violation("handle not ended after the run");
     if (outcome == UpdateOutcome::Programmed &&
-        controller.Bootloader().ImageChecksum() != EmbeddedFirmwareChecksum()) {
+        controller.Bootloader().ImageChecksum() != fuzzImage.Checksum()) {
         Violation("Programmed, but the device's flash checksum differs",
                   controller.Bootloader().ImageChecksum());
     }

@@ -30,6 +30,7 @@ struct HexCase {
     std::uint32_t length = 0;
     std::vector<Bytes> bytes = {};  // every other byte of the buffer must read 0x00
     std::size_t failedLine = 0;
+    std::string_view reason = {};  // a part of the failure's reason that names what is there
 };
 
 const HexCase HexCases[] = {
@@ -37,12 +38,14 @@ const HexCase HexCases[] = {
      .lines = {":0100000033CC", "", EndOfFile},
      .loads = false,
      .untouched = true,
-     .failedLine = 2},
+     .failedLine = 2,
+     .reason = "empty line"},
     {.name = "BlankBeforeColon",
      .lines = {":0100000033CC", " :00000001FF"},
      .loads = false,
      .untouched = true,
-     .failedLine = 2},
+     .failedLine = 2,
+     .reason = "begins with a blank"},
     {.name = "LinesEndWithoutEndOfFile",
      .lines = {":0100000033CC", ":0100010044BA"},
      .loads = false,
@@ -121,15 +124,77 @@ const HexCase HexCases[] = {
      .length = 0x80008,
      .bytes = {{0, {0x11}}},
      .failedLine = 3},
-    // A signed byte count reads as a huge unsigned one; the bound must not wrap around and let
-    // it write past the buffer.
-    {.name = "NegativeByteCountRejected",
+    // The fields read like strtoul, so a record's shape is checked before any field is read.
+    {.name = "SignedByteCountRefused",
      .lines = {":0100000011EE", ":-10010000000", EndOfFile},
      .loads = false,
+     .untouched = true,
+     .failedLine = 2,
+     .reason = "column 2 holds '-', not a hex digit"},
+    // Its missing digits would read as zero bytes, and they happen to make the checksum right.
+    {.name = "RecordCutShortIsRefusedWhateverItsSum",
+     .lines = {":10FFF100", EndOfFile},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 1,
+     .reason = "cut short: its byte count 0x10 needs 42 hex digits after ':', the line has 8"},
+    {.name = "RecordCutBeforeItsByteCount",
+     .lines = {":0100000033CC", ":0"},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 2,
+     .reason = "cut short"},
+    {.name = "RecordLongerThanItsByteCount",
+     .lines = {":0100000033CC00", EndOfFile},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 1,
+     .reason = "too long"},
+    {.name = "LetterOForDigitZero",
+     .lines = {":0100000033CC", ":0100010O44BA", EndOfFile},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 2,
+     .reason = "column 9 holds 'O', not a hex digit"},
+    {.name = "BlankInsideRecord",
+     .lines = {":01000000 33CC", EndOfFile},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 1,
+     .reason = "column 10 holds a blank"},
+    {.name = "EndOfFileRecordCheckedToo",
+     .lines = {":0100000033CC", ":00000001F"},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 2,
+     .reason = "cut short"},
+    {.name = "TrailingBlanksAreNoPartOfTheRecord",
+     .lines = {":0100000033CC \t\r", ":00000001FF\r"},
+     .loads = true,
      .startAddress = 0,
-     .length = 0xF,
-     .bytes = {{0, {0x11}}},
-     .failedLine = 2},
+     .length = 1,
+     .bytes = {{0, {0x33}}}},
+    {.name = "ByteOrderMarkNamed",
+     .lines = {"\xEF\xBB\xBF:0100000033CC", EndOfFile},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 1,
+     .reason = "UTF-8 byte-order mark"},
+    {.name = "Utf16Named",
+     .lines = {std::string_view("\xFF\xFE:\0"
+                                "0\0",
+                                6),
+               EndOfFile},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 1,
+     .reason = "UTF-16"},
+    {.name = "TextEndingWithoutEndOfFileNamedAtItsEnd",
+     .lines = {":0100000033CC", ":0100010044BA", "", " "},
+     .loads = false,
+     .untouched = true,
+     .failedLine = 3,
+     .reason = "ends here without an End Of File record"},
     {.name = "LowerCaseDigits",
      .lines = {":03001000abcdef86", ":00000001ff"},
      .loads = true,
@@ -208,6 +273,7 @@ TEST_P(IntelHexTable, LoadsAsDescribed) {
     if (!row.loads) {
         EXPECT_EQ(failure.lineNumber, row.failedLine);
         EXPECT_FALSE(failure.reason.empty());
+        EXPECT_NE(failure.reason.find(row.reason), std::string::npos) << failure.reason;
     }
 }
 

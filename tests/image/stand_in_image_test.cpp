@@ -5,36 +5,27 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/device_checksum.h"
 #include "image/embedded_firmware.h"
+#include "image/hex_text.h"
 #include "image/intel_hex.h"
 
 namespace fu {
 namespace {
 
-// The file's lines as the program must see them: a final newline leaves an empty last line.
-std::vector<std::string> ReadLines(const char* path) {
+std::string ReadText(const char* path) {
     std::ifstream file(path, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), {}};
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    if (text.empty() || text.back() == '\n') lines.emplace_back();
-    return lines;
+    return {std::istreambuf_iterator<char>(file), {}};
 }
 
 class StandInImage : public testing::Test {
   protected:
-    std::vector<std::string> lines_ = ReadLines(STAND_IN_HEX);
-    std::vector<std::string_view> views_{lines_.begin(), lines_.end()};
+    std::string text_ = ReadText(STAND_IN_HEX);
+    std::vector<std::string_view> lines_ = SplitHexLines(text_);
     std::unique_ptr<FirmwareImage> image_ = std::make_unique<FirmwareImage>();
     NoMessagePump pump_;
 };
@@ -59,7 +50,7 @@ TEST_F(StandInImage, HasTheMakersShape) {
 
 TEST_F(StandInImage, LoadsWithEveryRecordChecksumGood) {
     HexLoadFailure failure;
-    ASSERT_TRUE(LoadFirmwareImage(*image_, views_, pump_, &failure))
+    ASSERT_TRUE(LoadFirmwareImage(*image_, lines_, pump_, &failure))
         << "line " << failure.lineNumber << ": " << failure.reason;
     EXPECT_EQ(image_->startAddress, 0u);
     EXPECT_EQ(image_->length, 20940u);
@@ -68,13 +59,14 @@ TEST_F(StandInImage, LoadsWithEveryRecordChecksumGood) {
 // The device sums from the start address to the end of the last 512-byte page written, and its
 // erased flash reads 0xFF.
 TEST_F(StandInImage, DeviceChecksumAfterProgrammingIsF858) {
-    ASSERT_TRUE(LoadFirmwareImage(*image_, views_, pump_));
+    ASSERT_TRUE(LoadFirmwareImage(*image_, lines_, pump_));
     EXPECT_EQ(PageRoundedChecksum(*image_), 0xF858u);
 }
 
 // Whatever image the build was configured with, the program must see its lines unchanged.
 TEST(EmbeddedFirmware, HoldsTheConfiguredFileLineForLine) {
-    const std::vector<std::string> lines = ReadLines(CONFIGURED_HEX);
+    const std::string text = ReadText(CONFIGURED_HEX);
+    const std::vector<std::string_view> lines = SplitHexLines(text);
     const HexLines embedded = EmbeddedFirmwareLines();
     ASSERT_EQ(embedded.size(), lines.size());
     for (std::size_t index = 0; index < lines.size(); ++index) {

@@ -73,6 +73,15 @@ void Fault(SimulatedController& controller, SimFault fault, std::size_t shortLen
     controller.InjectFault(plan);
 }
 
+// The write bound is 1000 ms whatever the code calls it: a write that hangs for `stall` goes
+// through only within it.
+void WriteStall(SimulatedController& controller, std::chrono::microseconds stall) {
+    FaultPlan plan;
+    plan.fault = SimFault::WritePending;
+    plan.stall = stall;
+    controller.InjectFault(plan);
+}
+
 void Respond(SimulatedController& controller, std::function<void(PacketResponse&)> edit) {
     controller.SetResponseHook(
         [edit](const PacketRecord&, PacketResponse& response) { edit(response); });
@@ -92,6 +101,10 @@ void PrintTo(const OutcomeCase& c, std::ostream* out) {
 const OutcomeCase outcomeCases[] = {
     {"valid reply", [](SimulatedController&) {}, true, IspError::IspNoError, 2, false},
     {"write left pending", [](auto& c) { Fault(c, SimFault::WritePending); }, false,
+     IspError::IspNoError, 1, false},
+    {"write done after 999 ms", [](auto& c) { WriteStall(c, 999ms); }, true, IspError::IspNoError,
+     2, false},
+    {"write not done after 1000 ms", [](auto& c) { WriteStall(c, 1001ms); }, false,
      IspError::IspNoError, 1, false},
     {"unplugged before the packet", [](auto& c) { Fault(c, SimFault::UnplugBefore); }, false,
      IspError::IspNoError, 1, false},
@@ -217,6 +230,22 @@ TEST_F(LinkTest, SyncCarriesTheAdvancedCounterInBothNumberFields) {
     EXPECT_EQ(ReadLe32(sync.packet, packet_offset::Number), 7u);
     EXPECT_EQ(ReadLe32(sync.packet, packet_offset::Data), 7u);
     EXPECT_EQ(ReadLe32(link.Reply(), reply_offset::Number), 8u);
+}
+
+// A late reply to the packet before carries that packet's number and echo. Its number alone
+// marks it stale: were the echo compared first it would fail the transaction.
+TEST_F(LinkTest, LateReplyToThePreviousPacketIsDroppedForItsNumber) {
+    ASSERT_TRUE(SyncPacketNumber(link));
+    const std::uint16_t syncEcho = link.sentChecksum;
+    controller.InjectFault(SimFault::StaleReplyFirst, 2);
+
+    EXPECT_TRUE(SendCommand(link, IspCommand::GetVersion));
+    EXPECT_EQ(link.lastError, IspError::IspNoError);
+    ASSERT_EQ(controller.Replies().size(), 3u);
+    const auto& late = controller.Replies()[1].report;
+    EXPECT_EQ(ReadLe32(late, 1 + reply_offset::Number), 2u);
+    EXPECT_EQ(ReadLe16(late, 1 + reply_offset::ChecksumEcho), syncEcho);
+    EXPECT_EQ(ReadLe32(link.Reply(), reply_offset::Number), 4u);
 }
 
 TEST_F(LinkTest, EndCommandGetsNoReplyAndAdvancesTheCounterOnce) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -75,14 +76,15 @@ Positions& CleanTransfer(Positions& p, int continuations) {
     return p;
 }
 
-// Intel HEX for `length` bytes from address 0, 16 bytes a record.
-std::vector<std::string> HexImage(std::size_t length) {
+// Intel HEX for `length` bytes from address `start` (below 0x10000 - length), 16 bytes a record.
+std::vector<std::string> HexImage(std::size_t length, std::size_t start = 0) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < length; at += 16) {
         const std::size_t n = std::min<std::size_t>(16, length - at);
-        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+        const std::size_t address = start + at;
+        unsigned sum = static_cast<unsigned>(n + (address >> 8) + (address & 0xFF));
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, ":%02zX%04zX00", n, at & 0xFFFF);
+        std::snprintf(buffer, sizeof buffer, ":%02zX%04zX00", n, address & 0xFFFF);
         std::string line = buffer;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned byte = static_cast<unsigned>((at + i) * 7 + 3) & 0xFF;
@@ -97,10 +99,10 @@ std::vector<std::string> HexImage(std::size_t length) {
     return lines;
 }
 
-// What the device reports for an image at address 0: the sum to the end of its last 512-byte
-// page, erased bytes counting 0xFF.
-std::uint16_t DeviceChecksumOf(const std::vector<std::uint8_t>& bytes) {
-    const std::size_t end = (bytes.size() + 511) / 512 * 512;
+// What the device reports for an image at `start`: the sum from there to the end of its last
+// 512-byte page, erased bytes counting 0xFF.
+std::uint16_t DeviceChecksumOf(const std::vector<std::uint8_t>& bytes, std::size_t start = 0) {
+    const std::size_t end = (start + bytes.size() + 511) / 512 * 512 - start;
     unsigned sum = 0;
     for (std::size_t i = 0; i < end; ++i) sum += i < bytes.size() ? bytes[i] : 0xFF;
     return static_cast<std::uint16_t>(sum);
@@ -117,11 +119,11 @@ struct UpdateFixture {
         sim.controller.Bootloader().SetVersion(version);
         sim.controller.PlugBootloader();
     }
-    void UseImage(std::size_t length) {
-        ownLines = HexImage(length);
+    void UseImage(std::size_t length, std::size_t start = 0) {
+        ownLines = HexImage(length, start);
         lineViews.assign(ownLines.begin(), ownLines.end());
         hexLines = lineViews;
-        expectedChecksum = DeviceChecksumOf(HexImageBytes(length));
+        expectedChecksum = DeviceChecksumOf(HexImageBytes(length), start);
     }
     UpdateOutcome Run() {
         IspSession session{sim.backend, link, connection, *image, hexLines, expectedChecksum, pump};
@@ -240,6 +242,33 @@ std::vector<Scenario> Scenarios() {
                     UpdateOutcome::ConnectionFailed,
                     {1, 2, 3},
                     {A4, A4}});
+    // Each failure exit of the connection: the position it reached, one more from the run, and
+    // no end command, since identification never passed. (Version 34 sends 0xAA as packet 6.)
+    {
+        FaultPlan lostWrite = Fault(SimFault::WritePending, 6);
+        const struct {
+            const char* name;
+            std::uint8_t version;
+            FaultPlan fault;
+            int lastPosition;
+            std::vector<std::uint32_t> commands;
+        } exits[] = {
+            {"SecondSyncFails", 35, Fault(SimFault::NoReply, 2), 4, {A4, A4}},
+            // Damaged, so that the reply area still holds a device ID that is not 0.
+            {"DeviceIdReplyDamaged", 35, Fault(SimFault::WrongEcho, 4), 6, {A4, A4, A6, B1}},
+            {"ConfigurationReadFails", 35, Fault(SimFault::NoReply, 5), 7, {A4, A4, A6, B1, A2}},
+            {"FlashSizeSendFails", 34, lostWrite, 10, {A4, A4, A6, B1, A2}},
+            {"FlashSizeReplyFails", 34, Fault(SimFault::NoReply, 6), 11, {A4, A4, A6, B1, A2, AA}},
+        };
+        for (const auto& exit : exits) {
+            rows.push_back({exit.name,
+                            exit.version,
+                            {exit.fault},
+                            UpdateOutcome::ConnectionFailed,
+                            Positions().Range(1, exit.lastPosition).items,
+                            exit.commands});
+        }
+    }
     // Packets 1-5 connect, 6 syncs, 7 is the first programming packet, 8 on are continuations.
     for (const auto& [name, kind] :
          {std::pair{"WrongEchoOnContinuationResends", SimFault::WrongEcho},
@@ -259,6 +288,43 @@ std::vector<Scenario> Scenarios() {
                         UpdateOutcome::ProgrammingFailed,
                         p.Add({16, 17, 18, 19}).items,
                         ConnectCommands(false).Add({A4, A0, AB}).items});
+    }
+    // A damaged reply to the first programming packet ends the transfer as silence does: only
+    // continuations are resent.
+    for (const auto& [name, kind] :
+         {std::pair{"WrongEchoOnFirstProgrammingPacketIsNotResent", SimFault::WrongEcho},
+          std::pair{"ShortReplyOnFirstProgrammingPacketIsNotResent", SimFault::ShortReply}}) {
+        Positions p = ConnectedPositions(false);
+        rows.push_back({name,
+                        35,
+                        {Fault(kind, 7)},
+                        UpdateOutcome::ProgrammingFailed,
+                        p.Add({16, 17, 18, 19}).items,
+                        ConnectCommands(false).Add({A4, A0, AB}).items});
+    }
+    // A damaged reply to the resend notice ends the transfer; nothing is resent a second time.
+    for (const auto& [name, kind] :
+         {std::pair{"WrongEchoOnResendNoticeEndsTransfer", SimFault::WrongEcho},
+          std::pair{"ShortReplyOnResendNoticeEndsTransfer", SimFault::ShortReply}}) {
+        Positions p = ConnectedPositions(false);
+        rows.push_back({name,
+                        35,
+                        {Fault(SimFault::WrongEcho, 9), Fault(kind, 10)},
+                        UpdateOutcome::ProgrammingFailed,
+                        p.Add({16, 17, 18, 19, 20, 21}).items,
+                        ConnectCommands(false).Add({A4, A0, Cont, Cont, FF, AB}).items});
+    }
+    // A late copy of the previous packet's reply (its number and its echo) comes first: it is
+    // dropped for its number before its echo is looked at, and the right reply is taken.
+    for (const auto& [name, ordinal] :
+         {std::pair{"LateReplyBeforeFirstProgrammingReplyIsDropped", 7},
+          std::pair{"LateReplyBeforeContinuationReplyIsDropped", 9}}) {
+        rows.push_back({name,
+                        35,
+                        {Fault(SimFault::StaleReplyFirst, static_cast<std::uint32_t>(ordinal))},
+                        UpdateOutcome::Programmed,
+                        success(false),
+                        programCommands(false, BuiltInContinuations)});
     }
     {
         Positions p = ConnectedPositions(false);
@@ -341,6 +407,25 @@ std::vector<Scenario> Scenarios() {
                         okc.items});
     }
     {
+        // More chunks than the resend limit are damaged once each: the limit counts per chunk.
+        constexpr int DamagedChunks = ChunkResendLimit + 4;
+        std::vector<FaultPlan> faults;
+        Positions p = ConnectedPositions(false);
+        p.Add({16, 17, 18, 19});
+        Commands c = ConnectCommands(false);
+        c.Add({A4, A0, Cont});
+        for (int chunk = 2; chunk < 2 + DamagedChunks; ++chunk) {
+            // Chunk 2 is packet 9; each damaged chunk takes three packets.
+            faults.push_back(Fault(SimFault::WrongEcho, static_cast<std::uint32_t>(3 * chunk + 3)));
+            p.Add({18 + chunk, 17 + chunk, 18 + chunk});
+            c.Add({Cont, FF, Cont});
+        }
+        p.Range(20 + DamagedChunks, 392).Add({393});
+        c.Repeat(Cont, BuiltInContinuations - 1 - DamagedChunks).Add({AB});
+        rows.push_back({"ManyChunksDamagedOnceEachStillSucceed", 35, faults,
+                        UpdateOutcome::Programmed, p.items, c.items});
+    }
+    {
         // An image that does not load is never programmed: the connection fails after the load,
         // before any programming packet, and the bootloader is not told to end.
         Scenario row{"DamagedImageIsNotProgrammed",
@@ -417,6 +502,54 @@ TEST(UpdateRun, BuiltInImageLeavesTheApplicationRunning) {
     f.sim.clock.Advance(SimulatedController::DefaultApplicationStartDelay);
     f.sim.controller.Update();
     EXPECT_EQ(f.sim.controller.Form(), UsbForm::Application);
+}
+
+TEST(UpdateRun, ConnectionWaits100msThenTellsAnOldBootloaderTheFlashSize) {
+    UpdateFixture f(34);
+    const auto start = f.sim.clock.Now();
+    ASSERT_EQ(f.Run(), UpdateOutcome::Programmed);
+    const auto& packets = f.sim.controller.Packets();
+    EXPECT_EQ(packets[0].time - start, std::chrono::milliseconds(100));
+    // Sync 1, sync 3, 0xA6 5, 0xB1 7, 0xA2 9: 0xAA goes out as 11 carrying 0x11000.
+    IspPacketBytes flashSize{};
+    flashSize[0] = 0xAA;
+    flashSize[4] = 11;
+    flashSize[8] = 0x00;
+    flashSize[9] = 0x10;
+    flashSize[10] = 0x01;
+    EXPECT_EQ(packets[5].packet, flashSize);
+}
+
+TEST(UpdateRun, ProgrammingStartsAgainAtPacketNumberOne) {
+    UpdateFixture f;
+    ASSERT_EQ(f.Run(), UpdateOutcome::Programmed);
+    const auto& packets = f.sim.controller.Packets();
+    // Five connection packets took numbers 1 to 9; the programming sync is packet 6.
+    ASSERT_EQ(ReadLe32(packets[4].packet, 4), 9u);
+    EXPECT_EQ(ReadLe32(packets[5].packet, 0), A4);
+    EXPECT_EQ(ReadLe32(packets[5].packet, 4), 1u);
+    EXPECT_EQ(ReadLe32(packets[5].packet, 8), 1u);
+    EXPECT_EQ(ReadLe32(packets[6].packet, 0), A0);
+    EXPECT_EQ(ReadLe32(packets[6].packet, 4), 3u);
+}
+
+// The device is told where the image starts and the checksum is asked for that same range.
+TEST(UpdateRun, ImageAboveAddressZeroIsAnnouncedAndCheckedFromItsStart) {
+    constexpr std::uint32_t Start = 0x1234;
+    constexpr std::uint32_t Length = 100;
+    UpdateFixture f(34);
+    f.UseImage(Length, Start);
+    ASSERT_EQ(f.Run(), UpdateOutcome::Programmed);
+    const auto& packets = f.sim.controller.Packets();
+    const auto& first = packets[7].packet;  // after six connection packets and the sync
+    ASSERT_EQ(ReadLe32(first, 0), A0);
+    EXPECT_EQ(ReadLe32(first, 8), Start);
+    EXPECT_EQ(ReadLe32(first, 12), Length);
+    const auto& checksumRead = packets[packets.size() - 2].packet;
+    ASSERT_EQ(ReadLe32(checksumRead, 0), C8);
+    EXPECT_EQ(ReadLe32(checksumRead, 8), Start);
+    EXPECT_EQ(ReadLe32(checksumRead, 12), Length);
+    EXPECT_EQ(f.sim.controller.Bootloader().ApromByte(Start), HexImageBytes(Length)[0]);
 }
 
 TEST(UpdateRun, ResendNoticeAndRepeatedChunkTakeTheNextNumbers) {

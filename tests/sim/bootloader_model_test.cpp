@@ -146,6 +146,24 @@ TEST(BootloaderModel, ARangeRunningPastTheFlashIsClipped) {
     EXPECT_EQ(model.RangeChecksum(0x90000, 16), 0);
 }
 
+// Pages are erased lazily: whatever was written before the last erase must read 0xFF in any range,
+// whole pages or parts of them.
+TEST(BootloaderModel, EveryByteNotWrittenSinceTheEraseReadsFF) {
+    BootloaderModel model;
+    Transfer(model, 0, std::vector<std::uint8_t>(1500, 0x11));
+    const std::vector<std::uint8_t> image = Pattern(10);
+    Transfer(model, 0x402, image);
+
+    EXPECT_EQ(model.RangeChecksum(0, 0x600),
+              static_cast<std::uint16_t>(Sum(image) + 0xFF * (0x600 - 10)));
+    EXPECT_EQ(
+        model.RangeChecksum(0x403, 3),
+        static_cast<std::uint16_t>(0xFF * (0x600 - 0x40C) + Sum({image.begin() + 1, image.end()})));
+    EXPECT_EQ(model.ApromByte(0), 0xFF);
+    EXPECT_EQ(model.ApromByte(0x401), 0xFF);
+    EXPECT_EQ(model.ApromByte(0x402), image[0]);
+}
+
 TEST(BootloaderModel, AResendNoticeTakesTheLastChunkBack) {
     BootloaderModel model;
     const std::vector<std::uint8_t> image = Pattern(48 + 56 + 10);
@@ -160,8 +178,10 @@ TEST(BootloaderModel, AResendNoticeTakesTheLastChunkBack) {
     model.HandlePacket(Continuation(std::span(image).subspan(104, 10)));
 
     EXPECT_TRUE(model.HoldsWholeImage());
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), model.Aprom().begin()));
-    EXPECT_EQ(model.Aprom()[image.size()], 0xFF);
+    for (std::uint32_t address = 0; address < image.size(); ++address) {
+        EXPECT_EQ(model.ApromByte(address), image[address]) << address;
+    }
+    EXPECT_EQ(model.ApromByte(static_cast<std::uint32_t>(image.size())), 0xFF);
 }
 
 TEST(BootloaderModel, ANewEraseForgetsTheOldImage) {
@@ -172,8 +192,8 @@ TEST(BootloaderModel, ANewEraseForgetsTheOldImage) {
     model.HandlePacket(FirstChunk(0, Pattern(100)));
 
     EXPECT_FALSE(model.HoldsWholeImage());
-    EXPECT_EQ(model.Aprom()[48], 0xFF);
-    EXPECT_EQ(model.Aprom()[599], 0xFF);
+    EXPECT_EQ(model.ApromByte(48), 0xFF);
+    EXPECT_EQ(model.ApromByte(599), 0xFF);
 }
 
 TEST(BootloaderModel, VersionsFrom35To38ReportTheChecksumWithEveryDataPacket) {

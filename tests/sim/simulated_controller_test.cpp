@@ -101,6 +101,51 @@ TEST_F(SimulatedControllerTest, APersistentFaultHitsEveryPacketFromItsOrdinalOn)
     EXPECT_EQ(controller.Replies().size(), 1u);
 }
 
+// The stall is the device's own: the host's limit decides only whether it waits it out.
+TEST_F(SimulatedControllerTest, AWriteStallLastsItsOwnTime) {
+    controller.PlugBootloader();
+    const auto device = OpenBootloader();
+    FaultPlan stall;
+    stall.fault = SimFault::WritePending;
+    stall.stall = 300ms;
+    stall.fromThenOn = true;
+    controller.InjectFault(stall);
+
+    const struct {
+        std::chrono::milliseconds limit;
+        WriteStatus status;
+        std::chrono::milliseconds took;
+    } rows[] = {{1000ms, WriteStatus::Written, 300ms},
+                {300ms, WriteStatus::Written, 300ms},
+                {299ms, WriteStatus::TimedOut, 299ms}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.limit.count());
+        const auto start = setup.clock.Now();
+        EXPECT_EQ(device->Write(Report(wire::Command::Sync), row.limit), row.status);
+        EXPECT_EQ(setup.clock.Now() - start, row.took);
+        EXPECT_EQ(controller.Packets().back().delivered, row.status == WriteStatus::Written);
+    }
+}
+
+TEST_F(SimulatedControllerTest, ALateReplyIsTheWholeReplyToThePacketBefore) {
+    controller.PlugBootloader();
+    const auto device = OpenBootloader();
+    controller.InjectFault(SimFault::StaleReplyFirst, 2);
+    std::array<std::uint8_t, ReportSize> first{};
+    std::array<std::uint8_t, ReportSize> late{};
+    std::array<std::uint8_t, ReportSize> right{};
+
+    ASSERT_EQ(device->Write(Report(wire::Command::Sync, 1), 1000ms), WriteStatus::Written);
+    ASSERT_EQ(device->Read(first, 100ms).outcome, ReadOutcome::ReadCompleted);
+    ASSERT_EQ(device->Write(Report(wire::Command::GetVersion, 3), 1000ms), WriteStatus::Written);
+    ASSERT_EQ(device->Read(late, 100ms).outcome, ReadOutcome::ReadCompleted);
+    ASSERT_EQ(device->Read(right, 100ms).outcome, ReadOutcome::ReadCompleted);
+
+    EXPECT_EQ(late, first);
+    EXPECT_EQ(wire::Get32(right, 1 + wire::ReplyNumberAt), 4u);
+    EXPECT_NE(wire::Get16(right, 1 + wire::EchoAt), wire::Get16(late, 1 + wire::EchoAt));
+}
+
 class Journal : public SimObserver {
   public:
     void PacketReceived(const PacketRecord& packet) override {
