@@ -41,6 +41,7 @@ bench: build
 	build/bin/update-bench
 	build/bin/image-load-bench
 	build/bin/receive-wait
+	build/bin/window-responsiveness
 
 art: build
 	build/bin/render-art build/art

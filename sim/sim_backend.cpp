@@ -73,25 +73,32 @@ std::vector<HidInterfaceInfo> SimBackend::ListInterfaces() {
     return list;
 }
 
-std::unique_ptr<HidDevice> SimBackend::Open(const std::string& path) {
+std::unique_ptr<HidDevice> SimBackend::Open(const std::string& path, OpenFailure& failure) {
+    failure = OpenFailure::Other;
     ++openCount_;
     ++opensByPath_[path];
     for (const auto& [form, formPath] : {std::pair{UsbForm::Bootloader, BootloaderPath},
                                          std::pair{UsbForm::Application, ApplicationPath}}) {
         if (path != formPath) continue;
-        if (!controllerOpenable_) return nullptr;
+        if (!openAllowed_ && controller_.Form() == form) {
+            failure = OpenFailure::NotAllowed;
+            return nullptr;
+        }
         auto endpoint = controller_.OpenEndpoint(form);
         if (!endpoint) return nullptr;
+        failure = OpenFailure::None;
         return std::make_unique<SimDevice>(std::move(endpoint));
     }
     const auto other = std::find_if(others_.begin(), others_.end(),
                                     [&](const OtherInterface& o) { return o.info.path == path; });
-    if (other == others_.end() || !other->openable) return nullptr;
+    if (other == others_.end()) return nullptr;
+    failure = other->refusal;
+    if (other->refusal != OpenFailure::None) return nullptr;
     return std::make_unique<SilentDevice>(controller_.GetClock());
 }
 
-void SimBackend::AddInterface(HidInterfaceInfo info, bool openable) {
-    others_.push_back({std::move(info), openable});
+void SimBackend::AddInterface(HidInterfaceInfo info, OpenFailure refusal) {
+    others_.push_back({std::move(info), refusal});
 }
 
 void SimBackend::ClearInterfaces() {

@@ -24,16 +24,18 @@ class SimBackend final : public HidBackend {
 
     /// Lets the controller's due events happen first.
     std::vector<HidInterfaceInfo> ListInterfaces() override;
-    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    std::unique_ptr<HidDevice> Open(const std::string& path, OpenFailure& failure) override;
 
     /// Adds another interface to the end of the list; the same path may be added more than
-    /// once. An openable one opens as a device that takes writes and never answers.
-    void AddInterface(HidInterfaceInfo info, bool openable = true);
+    /// once. One that opens (no `refusal`) takes writes and never answers.
+    void AddInterface(HidInterfaceInfo info, OpenFailure refusal = OpenFailure::None);
     void ClearInterfaces();
     /// Where the controller's interface appears among the others (default: after them all).
     void SetControllerIndex(std::size_t index) { controllerIndex_ = index; }
-    /// An unopenable controller interface is listed but cannot be opened (no access rights).
-    void SetControllerOpenable(bool openable) { controllerOpenable_ = openable; }
+    /// A controller interface not allowed is listed but this account may not open it (its
+    /// device node's rights), in either form.
+    void SetOpenAllowed(bool allowed) { openAllowed_ = allowed; }
+    bool OpenAllowed() const { return openAllowed_; }
 
     /// Opens asked for, successful or not.
     std::size_t OpenCount() const { return openCount_; }
@@ -42,13 +44,13 @@ class SimBackend final : public HidBackend {
   private:
     struct OtherInterface {
         HidInterfaceInfo info;
-        bool openable = true;
+        OpenFailure refusal = OpenFailure::None;
     };
 
     SimulatedController& controller_;
     std::vector<OtherInterface> others_;
     std::size_t controllerIndex_ = static_cast<std::size_t>(-1);
-    bool controllerOpenable_ = true;
+    bool openAllowed_ = true;
     std::size_t openCount_ = 0;
     std::map<std::string, std::size_t> opensByPath_;
 };

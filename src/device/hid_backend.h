@@ -47,15 +47,22 @@ class HidDevice {
     virtual ReadReport Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) = 0;
 };
 
+/// Why an interface that is listed could not be opened.
+enum class OpenFailure {
+    None,
+    NotAllowed,  // this account may not open it (no access rights to its device node)
+    Other,
+};
+
 /// Lists and opens HID interfaces: one implementation per platform, and the simulated controller.
 class HidBackend {
   public:
     virtual ~HidBackend() = default;
     /// The present HID interfaces in the platform's order; one entry per path.
     virtual std::vector<HidInterfaceInfo> ListInterfaces() = 0;
-    /// Opens `path` for reading and writing; null when it cannot be opened that way.
-    /// The caller owns the result.
-    virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
+    /// Opens `path` for reading and writing; null when it cannot be opened that way, and then
+    /// `failure` says why (None when it opened). The caller owns the result.
+    virtual std::unique_ptr<HidDevice> Open(const std::string& path, OpenFailure& failure) = 0;
 };
 
 }  // namespace fu

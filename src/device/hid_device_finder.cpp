@@ -7,6 +7,13 @@
 namespace fu {
 
 std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, long productId) {
+    OpenFailure ignored = OpenFailure::None;
+    return FindHidDevice(backend, vendorId, productId, ignored);
+}
+
+std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, long productId,
+                                         OpenFailure& failure) {
+    failure = OpenFailure::None;
     // Wider IDs can never equal a 16-bit one; the list is still walked as a miss would be.
     const bool inRange =
         vendorId >= 0 && vendorId <= 0xFFFF && productId >= 0 && productId <= 0xFFFF;
@@ -19,7 +26,12 @@ std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, lon
         // Only matching interfaces are opened: opening every HID device needs rights a desktop
         // user lacks, and disturbs devices that are not ours.
         if (!inRange || info.vendorId != vendorId || info.productId != productId) continue;
-        if (auto device = backend.Open(info.path)) return device;
+        OpenFailure why = OpenFailure::None;
+        if (auto device = backend.Open(info.path, why)) {
+            failure = OpenFailure::None;
+            return device;
+        }
+        if (failure != OpenFailure::NotAllowed) failure = why;
     }
     return nullptr;
 }

@@ -19,5 +19,9 @@ inline constexpr long ApplicationProductId = 0x1CF6;
 /// Returns null when none matches or none of the matches can be opened. IDs outside
 /// 0..0xFFFF match nothing. Blocks while it scans; the caller owns the result.
 std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, long productId);
+/// The same; when nothing was opened, `failure` tells a match this account may not open
+/// (NotAllowed, before any other reason) from other failures and from no match at all (None).
+std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, long productId,
+                                         OpenFailure& failure);
 
 }  // namespace fu

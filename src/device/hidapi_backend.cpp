@@ -1,8 +1,10 @@
 #include "device/hidapi_backend.h"
 
 #include <hidapi.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace fu {
@@ -62,10 +64,20 @@ std::vector<HidInterfaceInfo> HidapiBackend::ListInterfaces() {
     return list;
 }
 
-std::unique_ptr<HidDevice> HidapiBackend::Open(const std::string& path) {
+std::unique_ptr<HidDevice> HidapiBackend::Open(const std::string& path, OpenFailure& failure) {
+    errno = 0;
     hid_device* device = hid_open_path(path.c_str());
-    if (device == nullptr) return nullptr;
-    return std::make_unique<HidapiDevice>(device);
+    if (device != nullptr) {
+        failure = OpenFailure::None;
+        return std::make_unique<HidapiDevice>(device);
+    }
+    // hidapi may overwrite errno on its way out; the node's own permissions settle it then.
+    // (A path that is not a device node, as with the libusb backend, is simply Other.)
+    const bool refused =
+        errno == EACCES || errno == EPERM ||
+        (access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM));
+    failure = refused ? OpenFailure::NotAllowed : OpenFailure::Other;
+    return nullptr;
 }
 
 }  // namespace fu

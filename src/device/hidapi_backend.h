@@ -14,7 +14,7 @@ class HidapiBackend final : public HidBackend {
     HidapiBackend& operator=(const HidapiBackend&) = delete;
 
     std::vector<HidInterfaceInfo> ListInterfaces() override;
-    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    std::unique_ptr<HidDevice> Open(const std::string& path, OpenFailure& failure) override;
 };
 
 }  // namespace fu

@@ -30,12 +30,15 @@ class ReportChannel {
     ReadReport PollRead(std::chrono::milliseconds wait);
     /// Ends the outstanding read; nothing is written into its buffer afterwards.
     void CancelRead();
+    /// Whether the last write or read found the device gone (or none open).
+    bool DeviceGone() const { return gone_; }
 
   private:
     ReadReport Finish(ReadReport read);
 
     DeviceHandle& handle_;
     std::span<std::uint8_t> pending_;
+    bool gone_ = false;
 };
 
 }  // namespace fu

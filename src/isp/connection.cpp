@@ -21,7 +21,7 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
     };
 
     // Gives a freshly enumerated bootloader a moment before the first packet.
-    link.clock.Sleep(std::chrono::milliseconds(100));
+    PauseLink(link, std::chrono::milliseconds(100));
 
     bool ok = SyncPacketNumber(link);
     progress.SetPosition(2);

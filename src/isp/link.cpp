@@ -31,34 +31,31 @@ bool ReceiveReply(IspLink& link) {
     const Ticks start = link.clock.TickCount();
     const auto elapsed = [&] { return Elapsed(start, link.clock.TickCount()); };
     const auto passed = [&] { return elapsed() > deadline; };
-    // Waits end on the device's reply or one millisecond past the deadline, whichever is first,
-    // so a reply is taken up the moment it arrives and nothing spins meanwhile.
-    const auto remaining = [&] {
-        return std::max(std::chrono::milliseconds(0),
-                        deadline - elapsed() + std::chrono::milliseconds(1));
+    // Each wait ends on the device's reply, one millisecond past the deadline or after one
+    // slice, whichever is first: a reply is taken up the moment it arrives, nothing spins, and
+    // the wait-slice hook runs often enough to keep a window responsive.
+    const auto slice = [&] {
+        const auto left = std::max(std::chrono::milliseconds(0),
+                                   deadline - elapsed() + std::chrono::milliseconds(1));
+        return link.waitSlice ? std::min(left, IspWaitSlice) : left;
     };
     const auto timeOut = [&] {
+        link.channel.CancelRead();
         link.lastError = IspError::IspTimeout;
         return false;
     };
 
     for (;;) {
-        // Starting the read does not wait: a device that goes away while the read is
-        // outstanding counts as a read not yet complete, not as one that failed to start.
+        // Starting the read does not wait: only a device gone before it fails at once (last
+        // error 0); one that goes away later is met in the wait below.
         ReadReport read = link.channel.BeginRead(link.replyArea, std::chrono::milliseconds(0));
         if (read.outcome == ReadOutcome::ReadFailed) return false;
         while (read.outcome != ReadOutcome::ReadCompleted) {
-            if (passed()) {
-                link.channel.CancelRead();
-                return timeOut();
-            }
-            if (read.outcome == ReadOutcome::ReadFailed) {
-                // A read that ended in an error (device gone) still counts as not complete
-                // until the deadline; wait it out rather than poll a dead device.
-                link.clock.Sleep(remaining());
-                continue;
-            }
-            read = link.channel.PollRead(remaining());
+            // A device gone mid-wait can never answer: waiting out its deadline would only
+            // keep a stale screen up. It ends exactly as that deadline would have ended it.
+            if (read.outcome == ReadOutcome::ReadFailed || passed()) return timeOut();
+            if (link.waitSlice) link.waitSlice();
+            read = link.channel.PollRead(slice());
         }
         if (read.count == 0) {
             if (passed()) return timeOut();
@@ -82,6 +79,20 @@ bool ReceiveReply(IspLink& link) {
         }
         ++link.packetCounter;
         return true;
+    }
+}
+
+void PauseLink(IspLink& link, std::chrono::milliseconds duration) {
+    if (!link.waitSlice) {
+        link.clock.Sleep(duration);
+        return;
+    }
+    const Ticks start = link.clock.TickCount();
+    for (;;) {
+        const auto elapsed = Elapsed(start, link.clock.TickCount());
+        if (elapsed >= duration) return;
+        link.clock.Sleep(std::min(duration - elapsed, IspWaitSlice));
+        link.waitSlice();
     }
 }
 

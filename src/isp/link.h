@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "device/device_handle.h"
 #include "device/report_channel.h"
@@ -22,6 +23,8 @@ enum class IspError : std::int32_t {
 
 inline constexpr std::chrono::milliseconds IspShortDeadline{5000};
 inline constexpr std::chrono::milliseconds IspLongDeadline{20000};
+/// The longest a reply wait blocks before it calls the link's wait-slice hook.
+inline constexpr std::chrono::milliseconds IspWaitSlice{20};
 
 /// The transaction layer's state. The program owns one; the window and the update run store
 /// and close the device handle, the channel only uses it.
@@ -39,6 +42,10 @@ struct IspLink {
     std::uint16_t sentChecksum = 0;
     ReportChannel channel{deviceHandle};
     Clock& clock;
+    /// Called between slices of a reply wait (at most IspWaitSlice apart), so a window stays
+    /// painted and can take a close while a reply is awaited. Unlike the run's message pumping
+    /// it marks no progress; empty: the wait just blocks.
+    std::function<void()> waitSlice;
 
     /// The 64 packet bytes behind the output report's ID byte.
     std::span<std::uint8_t, IspPacketSize> Packet() {
@@ -55,7 +62,8 @@ void PreparePacket(IspLink& link, IspCommand command);
 /// Writes the output report (bounded by 1000 ms); keeps its checksum for the reply's echo.
 bool SendPacket(IspLink& link);
 /// Waits, within the current command's deadline (5000 or 20000 ms), for the reply to the last
-/// packet sent; true when it is valid, else the reason is in lastError.
+/// packet sent; true when it is valid, else the reason is in lastError. A device that goes
+/// away during the wait ends it at once, as its deadline would have (IspTimeout).
 bool ReceiveReply(IspLink& link);
 /// SyncPacketNumber with the packet number also at bytes 8..11; with reply.
 bool SyncPacketNumber(IspLink& link);
@@ -63,6 +71,9 @@ bool SyncPacketNumber(IspLink& link);
 bool SendCommand(IspLink& link, IspCommand command);
 /// RunAprom without reply.
 bool SendEndCommand(IspLink& link);
+
+/// Sleeps `duration` on the link's clock, in slices with the wait-slice hook between them.
+void PauseLink(IspLink& link, std::chrono::milliseconds duration);
 
 /// The receive deadline that applies while `command` is current.
 std::chrono::milliseconds ReplyDeadline(IspCommand command);

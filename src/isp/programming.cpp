@@ -87,6 +87,7 @@ bool ProgramAprom(IspSession& session, ProgressPort& progress) {
     } else {
         checksum = ReadLe16(link.Reply(), reply_offset::Data);
     }
+    session.failure.reportedChecksum = checksum;
     return checksum == session.expectedChecksum;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "device/hid_backend.h"
 #include "image/firmware_image.h"
@@ -17,6 +18,16 @@ struct IspConnection {
     std::uint32_t deviceId = 0;
 };
 
+/// What the last run's failing step left behind, taken before the end command overwrote it:
+/// the window tells the user why from it.
+struct IspRunFailure {
+    IspError lastError = IspError::IspNoError;
+    /// The failing exchange found the device gone.
+    bool deviceGone = false;
+    /// The checksum the device reported for the flash, when it reported one.
+    std::optional<std::uint16_t> reportedChecksum;
+};
+
 /// Everything an update touches. The application (or a test) owns each part.
 struct IspSession {
     HidBackend& backend;
@@ -26,6 +37,7 @@ struct IspSession {
     HexLines hexLines;               // the image to program, as Intel HEX lines
     std::uint16_t expectedChecksum;  // what the device must report afterwards
     MessagePump& messagePump;
+    IspRunFailure failure{};
 };
 
 }  // namespace fu

@@ -23,6 +23,11 @@ std::string_view UpdateOutcomeName(UpdateOutcome outcome) {
 UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
                                 const std::function<void()>& onBootloaderOpened) {
     IspLink& link = session.link;
+    session.failure = {};
+    const auto keepFailure = [&] {
+        session.failure.lastError = link.lastError;
+        session.failure.deviceGone = link.channel.DeviceGone();
+    };
     link.deviceHandle.Release();
     link.deviceHandle.Assign(
         FindHidDevice(session.backend, BootloaderVendorId, BootloaderProductId));
@@ -36,6 +41,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
     link.packetCounter = 1;
     link.currentCommand = IspCommand::GetVersion;
     if (!ConnectAndIdentify(session, progress)) {
+        keepFailure();
         EndConnection(session);
         progress.SetPosition(progress.Position() + 1);
         return UpdateOutcome::ConnectionFailed;
@@ -45,6 +51,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
     link.packetCounter = 1;
     link.currentCommand = IspCommand::UpdateAprom;
     const bool programmed = ProgramAprom(session, progress);
+    if (!programmed) keepFailure();
     EndConnection(session);
     progress.SetPosition(progress.Position() + 1);
     return programmed ? UpdateOutcome::Programmed : UpdateOutcome::ProgrammingFailed;

@@ -17,7 +17,8 @@ QAccessibleInterface* PictureAccessibility(const QString&, QObject* object) {
 
 }  // namespace
 
-Picture::Picture(QWidget* parent, QPixmap pixmap) : QWidget(parent), pixmap_(std::move(pixmap)) {
+Picture::Picture(QWidget* parent, std::function<QPixmap()> render)
+    : QWidget(parent), render_(std::move(render)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(PictureAccessibility);
         return true;
@@ -25,10 +26,18 @@ Picture::Picture(QWidget* parent, QPixmap pixmap) : QWidget(parent), pixmap_(std
     (void)factoryInstalled;
 }
 
+const QPixmap& Picture::Pixmap() const {
+    if (render_) {
+        pixmap_ = render_();
+        render_ = nullptr;
+    }
+    return pixmap_;
+}
+
 void Picture::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.drawPixmap(0, 0, pixmap_);
+    painter.drawPixmap(0, 0, Pixmap());
 }
 
 }  // namespace fu

@@ -3,21 +3,26 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 
 namespace fu {
 
-/// Draws its pixmap at its top-left corner on every paint; never decodes anything.
+/// Draws its pixmap at its top-left corner on every paint. The pixmap is rendered once, when
+/// it is first needed (or asked for with Prepare); never decoded again afterwards.
 class Picture final : public QWidget {
   public:
-    Picture(QWidget* parent, QPixmap pixmap);
+    Picture(QWidget* parent, std::function<QPixmap()> render);
 
-    const QPixmap& Pixmap() const { return pixmap_; }
+    const QPixmap& Pixmap() const;
+    void Prepare() const { (void)Pixmap(); }
+    bool Prepared() const { return !render_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QPixmap pixmap_;
+    mutable std::function<QPixmap()> render_;
+    mutable QPixmap pixmap_;
 };
 
 }  // namespace fu

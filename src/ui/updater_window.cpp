@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QTimer>
+#include <utility>
 
 #include "device/hid_device_finder.h"
 #include "isp/connection.h"
@@ -24,7 +26,46 @@ qreal StartUpPixelRatio() {
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
+// The result pause hands the window's thread to painting at least this often.
+constexpr std::chrono::milliseconds PauseSlice{20};
+
+constexpr const char* WhatToDo =
+    "Unplug the controller, hold Reset while plugging it in, and press Update again.";
+constexpr const char* NotAllowedName =
+    "The controller is plugged in, but this account may not use it.";
+constexpr const char* NotAllowedDescription =
+    "Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
+    "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
+    "again. Or run the updater from the desktop session.";
+
+QString Hex16(std::uint16_t value) {
+    return QStringLiteral("0x") +
+           QString::number(value, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 }  // namespace
+
+QString FailureReasonText(UpdateOutcome outcome, const IspRunFailure& failure,
+                          std::uint16_t expectedChecksum) {
+    QString why;
+    if (outcome == UpdateOutcome::BootloaderNotFound) {
+        why = QStringLiteral("No controller in update mode was found.");
+    } else if (outcome == UpdateOutcome::Programmed) {
+        // Written and verified, yet the controller did not come back running its application.
+        why = QStringLiteral("The firmware was written, but the controller did not start it.");
+    } else if (failure.reportedChecksum && *failure.reportedChecksum != expectedChecksum) {
+        why = QStringLiteral("The checksum did not match: the controller reported %1, expected %2.")
+                  .arg(Hex16(*failure.reportedChecksum), Hex16(expectedChecksum));
+    } else if (failure.deviceGone) {
+        why = QStringLiteral("The controller was unplugged.");
+    } else if (failure.lastError == IspError::IspShortReply ||
+               failure.lastError == IspError::IspBadChecksum) {
+        why = QStringLiteral("The controller's replies were damaged.");
+    } else {
+        why = QStringLiteral("The controller did not answer.");
+    }
+    return why + QLatin1Char('\n') + QString::fromLatin1(WhatToDo);
+}
 
 TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, FormTimings timings,
                FirmwareToWrite firmware)
@@ -55,21 +96,28 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     setFont(font);
     setAccessibleName(windowTitle());
 
-    // Every picture is rendered here once; ticks only show and hide them.
+    // Every picture is rendered once: those of the first screen for its first paint, the others
+    // right after it (PrepareOtherPictures); ticks only show and hide them.
     const qreal pixelRatio = StartUpPixelRatio();
     Picture** fields[PictureCount] = {&Image1,  &Image2,  &Image3,  &Image4,  &Image5,
                                       &Image6,  &Image7,  &Image8,  &Image9,  &Image10,
                                       &Image11, &Image12, &Image13, &Image14, &Image15,
                                       &Image16, &Image17, &Image18, &Image19};
     // Frames drawn alike (ApplicationMode's two) share one pixmap.
-    QHash<QByteArray, QPixmap> rendered;
+    auto rendered = std::make_shared<QHash<QByteArray, QPixmap>>();
+    const auto renderer = [rendered, pixelRatio](QString name, QSize size) {
+        return [rendered, pixelRatio, name, size] {
+            const QByteArray source = ArtSource(name);
+            auto found = rendered->find(source);
+            if (found == rendered->end()) {
+                found = rendered->insert(source, RenderArt(source, size, pixelRatio));
+            }
+            return *found;
+        };
+    };
     for (const PictureDesign& design : PictureDesigns) {
-        const QByteArray source = ArtSource(QStringLiteral("image%1").arg(design.number));
-        auto found = rendered.find(source);
-        if (found == rendered.end()) {
-            found = rendered.insert(source, RenderArt(source, design.geometry.size(), pixelRatio));
-        }
-        auto* picture = new Picture(this, *found);
+        auto* picture = new Picture(
+            this, renderer(QStringLiteral("image%1").arg(design.number), design.geometry.size()));
         picture->setObjectName(ImageName(design.number));
         picture->setGeometry(design.geometry);
         picture->setAccessibleName(QString::fromUtf8(design.accessibleName));
@@ -79,6 +127,11 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
         }
         *fields[design.number - 1] = picture;
     }
+    ImageNotAllowed = new Picture(this, renderer(QStringLiteral("imagenotallowed"), ClientSize));
+    ImageNotAllowed->setObjectName(QStringLiteral("ImageNotAllowed"));
+    ImageNotAllowed->setGeometry(QRect(QPoint(0, 0), ClientSize));
+    ImageNotAllowed->setAccessibleName(QString::fromLatin1(NotAllowedName));
+    ImageNotAllowed->setAccessibleDescription(QString::fromLatin1(NotAllowedDescription));
 
     Button3 = new QPushButton(QStringLiteral("Update"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
@@ -95,6 +148,21 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setAccessibleName(QStringLiteral("Update progress"));
+
+    // Between the failure picture's cross and its status strip, where the bar was.
+    FailureReason = new QLabel(this);
+    FailureReason->setObjectName(QStringLiteral("FailureReason"));
+    FailureReason->setGeometry(10, 334, 620, 48);
+    FailureReason->setAlignment(Qt::AlignCenter);
+    FailureReason->setWordWrap(true);
+    QPalette reasonPalette = FailureReason->palette();
+    reasonPalette.setColor(QPalette::WindowText, Qt::white);
+    FailureReason->setPalette(reasonPalette);
+    QFont reasonFont = font;
+    reasonFont.setPixelSize(12);
+    reasonFont.setBold(true);
+    FailureReason->setFont(reasonFont);
+    FailureReason->hide();
 
     const auto makeTimer = [this](const char* name, std::chrono::milliseconds interval,
                                   void (TForm1::*handler)()) {
@@ -113,9 +181,24 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     connection_.connected = false;
     connection_.bootloaderVersion = 0;
     notices_.Register([this](DeviceNotice notice) { DeviceChange(notice); });
+    link_.waitSlice = [this] { KeepAlive(); };
     HideScreens();
     EvaluateDeviceState();
     AnnounceScreen();
+    // The rest of the pictures once the first screen is up, one per turn of the event loop, so
+    // that neither the first paint nor the first animation tick waits for them.
+    QTimer::singleShot(0, this, [this] { PrepareOtherPictures(); });
+}
+
+void TForm1::PrepareOtherPictures() {
+    for (Picture* picture : {Image1,  Image2,  Image3,  Image4,  Image5,  Image6,         Image7,
+                             Image8,  Image9,  Image10, Image11, Image12, Image13,        Image14,
+                             Image15, Image16, Image17, Image18, Image19, ImageNotAllowed}) {
+        if (picture->Prepared()) continue;
+        picture->Prepare();
+        QTimer::singleShot(0, this, [this] { PrepareOtherPictures(); });
+        return;
+    }
 }
 
 TForm1::~TForm1() {
@@ -124,7 +207,7 @@ TForm1::~TForm1() {
 
 void TForm1::HideScreens() {
     for (Picture* picture : {Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9,
-                             Image10, Image11, Image12, Image18, Image19}) {
+                             Image10, Image11, Image12, Image18, Image19, ImageNotAllowed}) {
         picture->setVisible(false);
     }
 }
@@ -133,6 +216,8 @@ void TForm1::HideStrips() {
     for (Picture* picture : {Image13, Image14, Image15, Image16, Image17}) {
         picture->setVisible(false);
     }
+    // The failure's reason goes with its strip.
+    FailureReason->setVisible(false);
 }
 
 void TForm1::StartAnimation(int first, int count,
@@ -159,18 +244,37 @@ void TForm1::Timer1Timer() {
     AnnounceScreen();
 }
 
-bool TForm1::IsPresent(long vendorId, long productId) {
+TForm1::Presence TForm1::Probe(long vendorId, long productId) {
     // Only asks: the device is closed again as soon as it is found.
-    return FindHidDevice(backend_, vendorId, productId) != nullptr;
+    OpenFailure failure = OpenFailure::None;
+    if (FindHidDevice(backend_, vendorId, productId, failure)) return Presence::Present;
+    return failure == OpenFailure::NotAllowed ? Presence::NotAllowed : Presence::Absent;
+}
+
+bool TForm1::IsPresent(long vendorId, long productId) {
+    return Probe(vendorId, productId) == Presence::Present;
 }
 
 DeviceState TForm1::EvaluateDeviceState() {
-    link_.deviceHandle.Assign(FindHidDevice(backend_, BootloaderVendorId, BootloaderProductId));
+    OpenFailure failure = OpenFailure::None;
+    link_.deviceHandle.Assign(
+        FindHidDevice(backend_, BootloaderVendorId, BootloaderProductId, failure));
     DeviceState state = DeviceState::NoDevice;
     if (link_.deviceHandle.IsOpen()) {
         state = DeviceState::BootloaderReady;
-    } else if (IsPresent(ApplicationVendorId, ApplicationProductId)) {
-        state = DeviceState::ApplicationMode;
+    } else if (failure == OpenFailure::NotAllowed) {
+        state = DeviceState::NotAllowed;
+    } else {
+        switch (Probe(ApplicationVendorId, ApplicationProductId)) {
+            case Presence::Present:
+                state = DeviceState::ApplicationMode;
+                break;
+            case Presence::NotAllowed:
+                state = DeviceState::NotAllowed;
+                break;
+            case Presence::Absent:
+                break;
+        }
     }
     ShowDeviceScreen(state);
     return state;
@@ -199,8 +303,18 @@ void TForm1::ShowDeviceScreen(DeviceState state) {
             Image18->setVisible(true);
             break;
         case DeviceState::NoDevice:
-            // The picture that is up stays until the first tick.
+            // The picture that is up stays until the first tick; only "not allowed" would
+            // then say something no longer true.
+            ImageNotAllowed->setVisible(false);
             StartAnimation(2, 4, timings_.noDeviceFrame);
+            Button3->setEnabled(false);
+            Button3->setVisible(false);
+            HideStrips();
+            break;
+        case DeviceState::NotAllowed:
+            StopAnimation();
+            HideScreens();
+            ImageNotAllowed->setVisible(true);
             Button3->setEnabled(false);
             Button3->setVisible(false);
             HideStrips();
@@ -217,29 +331,37 @@ void TForm1::DeviceChange(DeviceNotice notice) {
     // A run's transfer and handle are not to be disturbed; its result timers evaluate the
     // devices afterwards anyway.
     if (runInProgress_) return;
+    if (PutOffWhilePausing([this, notice] { DeviceChange(notice); })) return;
     switch (notice) {
         case DeviceNotice::InterfaceArrival:
             if (link_.deviceHandle.IsEmpty()) EvaluateDeviceState();
             break;
-        case DeviceNotice::Removal:
+        case DeviceNotice::Removal: {
             if (UpdateFinished) break;
             if (!link_.deviceHandle.IsEmpty()) {
                 ReleaseDeviceHandle();
                 EvaluateDeviceState();
-            } else if (!IsPresent(ApplicationVendorId, ApplicationProductId) &&
-                       !IsPresent(BootloaderVendorId, BootloaderProductId)) {
-                ShowDeviceScreen(DeviceState::NoDevice);
+                break;
             }
+            // The not-allowed screen leaves by itself once a notice changes the answer.
+            if (ImageNotAllowed->isVisibleTo(this)) {
+                EvaluateDeviceState();
+                break;
+            }
+            const Presence application = Probe(ApplicationVendorId, ApplicationProductId);
+            if (application == Presence::Present) break;
+            const Presence bootloader = Probe(BootloaderVendorId, BootloaderProductId);
+            if (bootloader == Presence::Present) break;
+            const bool notAllowed =
+                application == Presence::NotAllowed || bootloader == Presence::NotAllowed;
+            ShowDeviceScreen(notAllowed ? DeviceState::NotAllowed : DeviceState::NoDevice);
             break;
+        }
     }
 }
 
 void TForm1::Timer2Timer() {
-    if (runInProgress_) {
-        // A press during the result screen started a run; its own result timers take over.
-        Timer2->stop();
-        return;
-    }
+    if (PutOffWhilePausing([this] { Timer2Timer(); })) return;
     StopAnimation();
     HideScreens();
     ReleaseDeviceHandle();
@@ -250,6 +372,11 @@ void TForm1::Timer2Timer() {
 void TForm1::Button3Click() {
     // A press handled while a run pumps messages must not start a second run.
     if (runInProgress_) return;
+    if (PutOffWhilePausing([this] { Button3Click(); })) return;
+    // A new run supersedes whatever is left of the last one's result: its timers go, so no
+    // step of an old result can run during this run or between it and its own result.
+    Timer2->stop();
+    Timer3->stop();
     runInProgress_ = true;
     UpdateFinished = false;
     HideStrips();
@@ -259,6 +386,7 @@ void TForm1::Button3Click() {
     const UpdateOutcome outcome =
         RunFirmwareUpdate(session_, *this, [this] { OnBootloaderOpened(); });
     runInProgress_ = false;
+    lastOutcome_ = outcome;
     UpdateSucceeded = outcome == UpdateOutcome::Programmed;
     UpdateFinished = true;
     switch (outcome) {
@@ -287,11 +415,6 @@ void TForm1::OnBootloaderOpened() {
 }
 
 void TForm1::Timer3Timer() {
-    if (runInProgress_) {
-        // The run now in progress restarts this timer when it returns.
-        Timer3->stop();
-        return;
-    }
     if (!link_.deviceHandle.IsEmpty()) {
         UpdateFinished = false;
         ReleaseDeviceHandle();
@@ -305,19 +428,56 @@ void TForm1::Timer3Timer() {
         Timer2->start();
         HideStrips();
         (success ? Image16 : Image17)->setVisible(true);
+        if (!success) {
+            FailureReason->setText(
+                FailureReasonText(lastOutcome_, session_.failure, session_.expectedChecksum));
+            FailureReason->setVisible(true);
+        }
     }
     ProgressBar1->setVisible(false);
     AnnounceScreen();
     repaint();
-    // The result stays up, and the window deliberately ignores everything, for this long.
-    clock_.Sleep(timings_.resultPause);
+    PauseForResult();
     Timer3->stop();
+    // A close asked for during the pause closes the window now, and nothing put off runs on it.
+    if (closeRequested_) {
+        putOff_.clear();
+        close();
+        return;
+    }
+    for (auto& handler : std::exchange(putOff_, {})) {
+        QTimer::singleShot(0, this, [this, handler = std::move(handler)] {
+            if (!closed_) handler();
+        });
+    }
+}
+
+void TForm1::PauseForResult() {
+    // The result stays up for this long and the window acts on nothing meanwhile; it still
+    // paints, and whatever arrives (input, notices, ticks) is handled once the pause is over.
+    pausing_ = true;
+    const Ticks start = clock_.TickCount();
+    for (;;) {
+        const auto elapsed = Elapsed(start, clock_.TickCount());
+        if (elapsed >= timings_.resultPause) break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        clock_.Sleep(std::min(timings_.resultPause - elapsed, PauseSlice));
+    }
+    pausing_ = false;
+}
+
+bool TForm1::PutOffWhilePausing(std::function<void()> handler) {
+    if (!pausing_) return false;
+    putOff_.push_back(std::move(handler));
+    return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (runInProgress_) {
+    if (runInProgress_ || pausing_) {
         // Cutting the transfer could leave the controller without firmware: close once the
-        // run has sent its end command.
+        // run has sent its end command (or, during the result pause, once it is over).
         closeRequested_ = true;
         event->ignore();
         return;
@@ -342,6 +502,10 @@ void TForm1::ProcessPendingMessages() {
     QCoreApplication::processEvents();
 }
 
+void TForm1::KeepAlive() {
+    QCoreApplication::processEvents();
+}
+
 int TForm1::Position() const {
     return ProgressBar1->value();
 }
@@ -355,10 +519,16 @@ void TForm1::AnnounceScreen() {
     const Picture* shown = Image1;
     for (Picture* picture :
          {Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9, Image10, Image11, Image12,
-          Image18, Image19, Image13, Image14, Image15, Image16, Image17}) {
+          Image18, Image19, ImageNotAllowed, Image13, Image14, Image15, Image16, Image17}) {
         if (picture->isVisibleTo(this)) shown = picture;
     }
-    const QString text = shown->accessibleName();
+    // A failure says why; the not-allowed screen says what to do.
+    QString text = shown->accessibleName();
+    if (FailureReason->isVisibleTo(this)) {
+        text = FailureReason->text();
+    } else if (shown == ImageNotAllowed) {
+        text += QLatin1Char(' ') + shown->accessibleDescription();
+    }
     if (text == announced_) return;
     announced_ = text;
     setAccessibleDescription(text);

@@ -1,28 +1,37 @@
 // @brief TForm1: the updater's one window, with its pictures, device tracking and the update run.
 #pragma once
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "device/hid_backend.h"
 #include "image/embedded_firmware.h"
 #include "isp/clock.h"
 #include "isp/progress_port.h"
 #include "isp/session.h"
+#include "isp/update_run.h"
 #include "ui/device_notice_source.h"
 #include "ui/form_design.h"
 #include "ui/picture.h"
 
 namespace fu {
 
-/// The outcome of an evaluation of the attached devices; never stored.
-enum class DeviceState { NoDevice, ApplicationMode, BootloaderReady };
+/// The outcome of an evaluation of the attached devices; never stored. NotAllowed: a receiver
+/// in either form is listed but this account may not open it.
+enum class DeviceState { NoDevice, ApplicationMode, BootloaderReady, NotAllowed };
+
+/// The failure screen's two lines: why the update failed, then what to do.
+QString FailureReasonText(UpdateOutcome outcome, const IspRunFailure& failure,
+                          std::uint16_t expectedChecksum);
 
 /// The image an Update writes and the checksum the device must then report.
 struct FirmwareToWrite {
@@ -60,7 +69,11 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
     Picture* Image17;
     Picture* Image18;
     Picture* Image19;
+    /// The screen of a receiver this account may not open; a screen picture like Image2..12.
+    Picture* ImageNotAllowed;
     QPushButton* Button3;
+    /// On a failure screen: why it failed, then what to do.
+    QLabel* FailureReason;
     QProgressBar* ProgressBar1;
     QTimer* Timer1;
     QTimer* Timer2;
@@ -97,10 +110,21 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
 
   private:
     void ProcessPendingMessages() override;
+    /// Keeps the window painted and taking a close while a reply is awaited; handles the same
+    /// messages as the run's pumping, under the same guards.
+    void KeepAlive();
+    /// The result screen's pause: the window paints but acts on nothing until it ends.
+    void PauseForResult();
+    /// During the result pause a handler runs afterwards instead; true when it was put off.
+    bool PutOffWhilePausing(std::function<void()> handler);
     int Position() const override;
     void SetPosition(int position) override;
 
+    enum class Presence { Absent, Present, NotAllowed };
+    Presence Probe(long vendorId, long productId);
     bool IsPresent(long vendorId, long productId);
+    /// Renders the next picture not yet rendered, then lets the event loop turn.
+    void PrepareOtherPictures();
     /// Tells assistive technology what the screen now says, when that changed.
     void AnnounceScreen();
 
@@ -118,6 +142,9 @@ class TForm1 final : public QWidget, private MessagePump, private ProgressPort {
     int animationCounter_ = 0;
 
     bool runInProgress_ = false;
+    UpdateOutcome lastOutcome_ = UpdateOutcome::BootloaderNotFound;
+    bool pausing_ = false;
+    std::vector<std::function<void()>> putOff_;
     bool closeRequested_ = false;
     bool closed_ = false;
     QString announced_;

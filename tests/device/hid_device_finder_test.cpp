@@ -54,7 +54,7 @@ const FinderCase finderCases[] = {
     {"unopenable match passed over",
      [](SimulatedSetup& s) {
          s.backend.AddInterface(Interface("other:locked", BootloaderVendorId, BootloaderProductId),
-                                false);
+                                OpenFailure::Other);
          s.controller.PlugBootloader();
      },
      BootloaderVendorId, BootloaderProductId, SimBackend::BootloaderPath, 2},
@@ -115,6 +115,60 @@ INSTANTIATE_TEST_SUITE_P(Lists, FindHidDeviceCase, ::testing::ValuesIn(finderCas
                              }
                              return name;
                          });
+
+// Why nothing was opened: a match this account may not open outweighs every other reason.
+TEST(FindHidDevice, TellsAMatchNotAllowedFromOtherFailuresAndFromNone) {
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedSetup&)> arrange;
+        bool found;
+        OpenFailure failure;
+    };
+    const auto locked = [](OpenFailure refusal, std::string path = "other:locked") {
+        return [refusal, path](SimulatedSetup& s) {
+            s.backend.AddInterface(Interface(path, BootloaderVendorId, BootloaderProductId),
+                                   refusal);
+        };
+    };
+    const Case cases[] = {
+        {"nothing listed", [](SimulatedSetup&) {}, false, OpenFailure::None},
+        {"controller not allowed",
+         [](SimulatedSetup& s) {
+             s.controller.PlugBootloader();
+             s.backend.SetOpenAllowed(false);
+         },
+         false, OpenFailure::NotAllowed},
+        {"match fails otherwise", locked(OpenFailure::Other), false, OpenFailure::Other},
+        {"not allowed, then another failure",
+         [&](SimulatedSetup& s) {
+             locked(OpenFailure::NotAllowed)(s);
+             locked(OpenFailure::Other, "other:broken")(s);
+         },
+         false, OpenFailure::NotAllowed},
+        {"not allowed, then one that opens",
+         [&](SimulatedSetup& s) {
+             locked(OpenFailure::NotAllowed)(s);
+             s.controller.PlugBootloader();
+         },
+         true, OpenFailure::None},
+        {"other form not allowed is no match",
+         [](SimulatedSetup& s) {
+             s.controller.PlugApplication();
+             s.backend.SetOpenAllowed(false);
+         },
+         false, OpenFailure::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedSetup setup;
+        c.arrange(setup);
+        OpenFailure failure = OpenFailure::Other;
+        const auto device =
+            FindHidDevice(setup.backend, BootloaderVendorId, BootloaderProductId, failure);
+        EXPECT_EQ(device != nullptr, c.found);
+        EXPECT_EQ(failure, c.failure);
+    }
+}
 
 TEST(FindHidDevice, TwoCallsGiveTwoWorkingHandles) {
     SimulatedSetup setup;

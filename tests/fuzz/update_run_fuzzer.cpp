@@ -48,7 +48,7 @@ class WatchedBackend final : public HidBackend {
         : inner_(inner), clock_(clock), link_(link) {}
 
     std::vector<HidInterfaceInfo> ListInterfaces() override { return inner_.ListInterfaces(); }
-    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    std::unique_ptr<HidDevice> Open(const std::string& path, OpenFailure& failure) override;
 
     int OpenDevices() const { return openDevices_; }
 
@@ -106,8 +106,8 @@ class WatchedDevice final : public HidDevice {
     WatchedBackend& backend_;
 };
 
-std::unique_ptr<HidDevice> WatchedBackend::Open(const std::string& path) {
-    auto device = inner_.Open(path);
+std::unique_ptr<HidDevice> WatchedBackend::Open(const std::string& path, OpenFailure& failure) {
+    auto device = inner_.Open(path, failure);
     if (!device) return nullptr;
     ++openDevices_;
     return std::make_unique<WatchedDevice>(std::move(device), *this);

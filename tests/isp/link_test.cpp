@@ -113,8 +113,9 @@ const OutcomeCase outcomeCases[] = {
      IspError::IspNoError, 1, false},
     {"no reply", [](auto& c) { Fault(c, SimFault::NoReply); }, false, IspError::IspTimeout, 1,
      true},
+    // Ends at once, yet exactly as the deadline would have ended it.
     {"unplugged while the read is outstanding", [](auto& c) { Fault(c, SimFault::UnplugAfter); },
-     false, IspError::IspTimeout, 1, true},
+     false, IspError::IspTimeout, 1, false},
     {"only stale replies",
      [](auto& c) {
          Respond(c, [](PacketResponse& r) {
@@ -217,6 +218,84 @@ TEST_F(ReplyDeadlineTest, ANeverAnsweringDeviceTimesOutJustOverTheCommandsDeadli
         EXPECT_EQ(link.lastError, IspError::IspTimeout);
         EXPECT_GT(waited, c.deadline);
         EXPECT_LE(waited, c.deadline + 20ms);
+    }
+}
+
+// A device that goes away mid-wait: the wait ends within a slice of the removal, under either
+// deadline, and leaves what a time-out leaves; with the wait-slice hook off as well as on.
+TEST_F(LinkTest, DeviceGoneMidWaitEndsAtOnceAsItsTimeOut) {
+    struct Case {
+        IspCommand command;
+        bool sliced;
+    };
+    for (const Case c : {Case{IspCommand::GetVersion, false}, Case{IspCommand::UpdateAprom, false},
+                         Case{IspCommand::UpdateAprom, true}}) {
+        SCOPED_TRACE(::testing::Message() << "command 0x" << std::hex << CommandCode(c.command)
+                                          << " sliced " << c.sliced);
+        controller.PlugBootloader();
+        link.deviceHandle.Assign(
+            FindHidDevice(setup.backend, BootloaderVendorId, BootloaderProductId));
+        controller.SetReplyLatency(300ms);
+        controller.SetEraseLatency(300ms);
+        controller.ClearFaults();
+        controller.ClearRecord();
+        Fault(controller, SimFault::UnplugAfter);
+        link.waitSlice = c.sliced ? std::function<void()>([] {}) : nullptr;
+        link.currentCommand = c.command;
+        link.packetCounter = 7;
+        const auto start = setup.clock.Now();
+
+        EXPECT_FALSE(SyncPacketNumber(link));
+        EXPECT_EQ(link.lastError, IspError::IspTimeout);
+        EXPECT_EQ(link.packetCounter, 8u);
+        EXPECT_EQ(link.currentCommand, c.command);
+        EXPECT_GE(Since(start), 300ms);
+        EXPECT_LE(Since(start), 300ms + IspWaitSlice);
+        // The next packet carries the number a time-out would have left.
+        link.deviceHandle.Release();
+        EXPECT_FALSE(SendEndCommand(link));
+        EXPECT_EQ(link.packetCounter, 9u);
+    }
+}
+
+// The wait-slice hook runs at most a slice apart through a whole deadline and does not move
+// the deadline; without a hook the wait takes no slices.
+TEST_F(LinkTest, WaitSliceHookRunsAtMostASliceApartUntilTheDeadline) {
+    Fault(controller, SimFault::NoReply);
+    std::vector<std::chrono::microseconds> calls;
+    link.waitSlice = [&] { calls.push_back(setup.clock.Now()); };
+    link.currentCommand = IspCommand::GetVersion;
+    const auto start = setup.clock.Now();
+
+    EXPECT_FALSE(SyncPacketNumber(link));
+    EXPECT_EQ(link.lastError, IspError::IspTimeout);
+    EXPECT_GT(Since(start), IspShortDeadline);
+    EXPECT_LE(Since(start), IspShortDeadline + 20ms);
+    ASSERT_FALSE(calls.empty());
+    std::chrono::microseconds previous = start;
+    std::chrono::microseconds longest{};
+    for (const auto at : calls) {
+        longest = std::max(longest, at - previous);
+        previous = at;
+    }
+    longest = std::max(longest, setup.clock.Now() - previous);
+    EXPECT_LE(longest, IspWaitSlice + 1ms);
+}
+
+// A pause on the link lasts its time exactly, with the hook at most a slice apart.
+TEST_F(LinkTest, PauseRunsTheWaitSliceHookAtMostASliceApart) {
+    for (const bool hooked : {false, true}) {
+        std::vector<std::chrono::microseconds> calls;
+        link.waitSlice =
+            hooked ? std::function<void()>([&] { calls.push_back(setup.clock.Now()); }) : nullptr;
+        const auto start = setup.clock.Now();
+        PauseLink(link, 100ms);
+        EXPECT_EQ(Since(start), 100ms);
+        if (!hooked) continue;
+        ASSERT_EQ(calls.size(), 5u);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i] - start, IspWaitSlice * static_cast<int>(i + 1));
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -625,6 +627,143 @@ TEST(UpdateRun, ChangingOneImageByteChangesTheDeviceChecksum) {
         EXPECT_EQ(f.Run(), UpdateOutcome::ProgrammingFailed);
         EXPECT_NE(f.sim.controller.Bootloader().ImageChecksum(), 0xF858);
     }
+}
+
+// The run lets the window handle its messages after each good chunk and nowhere else: not in
+// its reply waits (their keep-alive is the link's wait-slice hook), not after a damaged reply.
+TEST(UpdateRunMessagePumping, AfterEachGoodChunkAndNowhereElse) {
+    struct CountingPump final : MessagePump {
+        std::function<void()> onCall;
+        void ProcessPendingMessages() override { onCall(); }
+    };
+    UpdateFixture f;
+    f.sim.controller.InjectFault(Fault(SimFault::WrongEcho, 20));
+    CountingPump pump;
+    int pumpedInTransfer = 0;
+    int waitSlices = 0;
+    pump.onCall = [&] {
+        const auto& packets = f.sim.controller.Packets();
+        // The image loader pumps before programming starts; that is not the transfer's.
+        const bool programming = std::any_of(packets.begin(), packets.end(), [](const auto& p) {
+            return ReadLe32(p.packet, 0) == A0;
+        });
+        if (!programming) return;
+        ++pumpedInTransfer;
+        EXPECT_EQ(ReadLe32(packets.back().packet, 0), Cont) << "at packet " << packets.size();
+        EXPECT_EQ(f.link.lastError, IspError::IspNoError);
+        EXPECT_EQ(f.sim.controller.Replies().back().ordinal, packets.back().ordinal);
+    };
+    f.link.waitSlice = [&] { ++waitSlices; };
+    IspSession session{f.sim.backend,      f.link, f.connection, *f.image, f.hexLines,
+                       f.expectedChecksum, pump};
+    ASSERT_EQ(RunFirmwareUpdate(session, f.progress, {}), UpdateOutcome::Programmed);
+
+    // One chunk was answered damaged and sent again: one more continuation than good chunks.
+    const auto commands = f.DeliveredCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), Cont), BuiltInContinuations + 1);
+    EXPECT_EQ(pumpedInTransfer, BuiltInContinuations);
+    EXPECT_GT(waitSlices, static_cast<int>(commands.size()) - 2);
+}
+
+// What the window reads to say why a run failed, taken before the end command overwrote it.
+TEST(UpdateRunFailure, KeepsTheFailingStepsErrorGoneDeviceAndChecksum) {
+    struct Case {
+        const char* name;
+        std::vector<FaultPlan> faults;
+        UpdateOutcome outcome;
+        IspError lastError;
+        bool deviceGone;
+        bool checksumReported;
+    };
+    FaultPlan wrongChecksum = Fault(SimFault::WrongChecksum, 1, true);
+    wrongChecksum.reportedChecksum = 0x1234;
+    const Case cases[] = {
+        {"no reply to connect",
+         {Fault(SimFault::NoReply, 1, true)},
+         UpdateOutcome::ConnectionFailed,
+         IspError::IspTimeout,
+         false,
+         false},
+        {"no reply mid-transfer",
+         {Fault(SimFault::NoReply, 20, true)},
+         UpdateOutcome::ProgrammingFailed,
+         IspError::IspTimeout,
+         false,
+         false},
+        {"unplugged mid-transfer",
+         {Fault(SimFault::UnplugAfter, 20)},
+         UpdateOutcome::ProgrammingFailed,
+         IspError::IspTimeout,
+         true,
+         false},
+        {"unplugged between packets",
+         {Fault(SimFault::UnplugBefore, 20)},
+         UpdateOutcome::ProgrammingFailed,
+         IspError::IspNoError,
+         true,
+         false},
+        {"damaged replies",
+         {Fault(SimFault::WrongEcho, 20, true)},
+         UpdateOutcome::ProgrammingFailed,
+         IspError::IspBadChecksum,
+         false,
+         false},
+        {"short replies",
+         {Fault(SimFault::ShortReply, 3)},
+         UpdateOutcome::ConnectionFailed,
+         IspError::IspShortReply,
+         false,
+         false},
+        {"wrong flash checksum",
+         {wrongChecksum},
+         UpdateOutcome::ProgrammingFailed,
+         IspError::IspNoError,
+         false,
+         true},
+        {"programmed", {}, UpdateOutcome::Programmed, IspError::IspNoError, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateFixture f;
+        for (const FaultPlan& plan : c.faults) f.sim.controller.InjectFault(plan);
+        IspSession session{f.sim.backend,      f.link, f.connection, *f.image, f.hexLines,
+                           f.expectedChecksum, f.pump};
+        session.failure.deviceGone = true;  // a previous run's record must not survive
+        session.failure.lastError = IspError::IspTimeout;
+        session.failure.reportedChecksum = 1;
+        EXPECT_EQ(RunFirmwareUpdate(session, f.progress, {}), c.outcome);
+        EXPECT_EQ(session.failure.lastError, c.lastError);
+        EXPECT_EQ(session.failure.deviceGone, c.deviceGone);
+        EXPECT_EQ(session.failure.reportedChecksum.has_value(), c.checksumReported);
+        if (c.name == std::string("wrong flash checksum")) {
+            EXPECT_EQ(session.failure.reportedChecksum, 0x1234);
+        }
+    }
+}
+
+// A receiver unplugged mid-transfer ends the run as one that stopped answering there would:
+// same outcome, same positions, same packets up to the end command (which cannot arrive).
+TEST(UpdateRunFailure, UnplugMidTransferEndsAsItsTimeOutWouldOnlySooner) {
+    UpdateFixture silent;
+    silent.sim.controller.InjectFault(Fault(SimFault::NoReply, 20, true));
+    const auto silentStart = silent.sim.clock.Now();
+    ASSERT_EQ(silent.Run(), UpdateOutcome::ProgrammingFailed);
+    const auto silentTook = silent.sim.clock.Now() - silentStart;
+
+    UpdateFixture gone;
+    gone.sim.controller.InjectFault(Fault(SimFault::UnplugAfter, 20));
+    const auto goneStart = gone.sim.clock.Now();
+    ASSERT_EQ(gone.Run(), UpdateOutcome::ProgrammingFailed);
+    const auto goneTook = gone.sim.clock.Now() - goneStart;
+
+    EXPECT_EQ(gone.progress.positions, silent.progress.positions);
+    auto silentCommands = silent.DeliveredCommands();
+    ASSERT_EQ(silentCommands.back(), AB);
+    silentCommands.pop_back();
+    EXPECT_EQ(gone.DeliveredCommands(), silentCommands);
+    EXPECT_GT(silentTook, std::chrono::microseconds(IspLongDeadline));
+    EXPECT_LT(goneTook, silentTook - std::chrono::microseconds(IspLongDeadline) +
+                            std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -33,8 +33,6 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // Generous bounds for an emulated guest without hardware acceleration.
 constexpr milliseconds AppearanceLimit{10000};
 constexpr milliseconds ControllerExitLimit{5000};
-// How far past the transaction deadline a failing run may return: the poll and the close.
-constexpr milliseconds DeadlineSlack{2000};
 
 class RecordingProgress final : public ProgressPort {
   public:
@@ -248,8 +246,9 @@ int Run(std::string_view mode, char** controllerArgs) {
         const auto afterLastStep = end - progress.LastTransferStep();
         std::printf("kernel-path-check unplug: returned %lld ms after the transfer's last step\n",
                     static_cast<long long>(ms(afterLastStep)));
-        verdict.Check(afterLastStep <= IspLongDeadline + DeadlineSlack,
-                      "failed within the reply deadline");
+        // The removal ends the reply wait at once; its deadline is not waited out.
+        verdict.Check(afterLastStep <= std::chrono::milliseconds(500),
+                      "failed within 0.5 s of the removal");
         verdict.Check(!IsListed(backend, BootloaderVendorId, BootloaderProductId),
                       "bootloader gone");
         AwaitNotices(monitor, notices, 1, 1);

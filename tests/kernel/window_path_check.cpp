@@ -51,14 +51,6 @@ constexpr unsigned UnplugPacket = 40;
 // The update's floor: the erase, then one USB frame for each transaction.
 constexpr long long EraseFloorMs = 100;
 
-// The window that tells "not allowed" apart and ends a run as soon as the receiver is pulled
-// comes with its own change; until then those two checks only report.
-template <typename State>
-concept TellsNotAllowed = requires {
-    State::NotAllowed;
-};
-constexpr bool WindowAtTheEdges = TellsNotAllowed<DeviceState>;
-
 long long Now() {
     return std::chrono::duration_cast<milliseconds>(Steady::now().time_since_epoch()).count();
 }
@@ -437,12 +429,8 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
         const long long failure = watch.Appeared("failure", run.ClickStart());
         Say("window-path-check: removal to the run's end %lld ms, to the failure screen %lld ms\n",
             run.ClickEnd() - removal, failure - removal);
-        const bool prompt = removal >= 0 && run.ClickEnd() - removal <= UnplugToRunEndLimit.count();
-        if (WindowAtTheEdges || prompt) {
-            verdict.Check(prompt, "the run ends within 500 ms of the removal");
-        } else {
-            Say("window-path-check: not yet: the run ends within 500 ms of the removal\n");
-        }
+        verdict.Check(removal >= 0 && run.ClickEnd() - removal <= UnplugToRunEndLimit.count(),
+                      "the run ends within 500 ms of the removal");
         if (auto* reason = form.findChild<QLabel*>(QStringLiteral("FailureReason"))) {
             Say("window-path-check: failure reason: %s\n",
                 qPrintable(reason->text().replace('\n', " / ")));
@@ -453,11 +441,7 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
     Say("window-path-check: -- not allowed, then allowed --\n");
     run.Do("seat none");
     at = run.Do("plug bootloader");
-    if (!WindowAtTheEdges) {
-        QTest::qWait(2000);
-        Say("window-path-check: not yet: this window has no \"not allowed\" screen (shows '%s')\n",
-            qPrintable(watch.Current()));
-    } else if (run.AwaitScreen("not allowed", ArrivalLimit, at)) {
+    if (run.AwaitScreen("not allowed", ArrivalLimit, at)) {
         if (auto* picture = form.findChild<QWidget*>(QStringLiteral("ImageNotAllowed"))) {
             Say("window-path-check: it says: %s\n", qPrintable(picture->accessibleDescription()));
         }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include "isp/packet.h"
 #include "window_rig.h"
 
@@ -55,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoFaults,
                                          FaultCase{"WrongChecksum", DemoFault::WrongChecksum, false,
                                                    false, DeviceState::ApplicationMode}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The panel's "Not allowed" choice: the window says so in place of the plug-in picture, and
+// leaves that screen when the choice is taken back.
+TEST(DemoNotAllowed, TogglesTheWindowsNotAllowedScreen) {
+    WindowRig rig(UsbForm::Absent);
+    DemoPanel panel(rig.controller, &rig.backend, &rig.liveNotices);
+    TForm1& form = rig.Start();
+    auto* toggle = panel.findChild<QPushButton*>("NotAllowed");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(), "&Not allowed");
+
+    panel.PlugBootloader();
+    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
+    toggle->click();
+    // The window still holds the bootloader it opened; a replug is what would show the change.
+    panel.Unplug();
+    panel.PlugBootloader();
+    WAIT_UNTIL(Screen(form) == "Image1 ImageNotAllowed");
+    toggle->click();
+    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
+}
 
 }  // namespace
 }  // namespace fu

@@ -92,6 +92,9 @@ TEST_P(UpdatePress, ShowsTheResultThenTheAttachedDevice) {
     EXPECT_EQ(results.Screens().size(), 1);
 }
 
+// The failure screen's second line, after its reason.
+#define WHAT_TO_DO "Unplug the controller, hold Reset while plugging it in, and press Update again."
+
 void Nothing(WindowRig&) {}
 // The controller is back in its bootloader (Reset held again) right after the run.
 void BackInBootloader(WindowRig& rig) {
@@ -111,6 +114,12 @@ void WrongChecksum(WindowRig& rig) {
 void NoReplyAtAll(WindowRig& rig) {
     rig.controller.InjectFault(Fault(SimFault::NoReply, 1, true));
 }
+void DamagedReplies(WindowRig& rig) {
+    rig.controller.InjectFault(Fault(SimFault::WrongEcho, 20, true));
+}
+void UnpluggedMidTransfer(WindowRig& rig) {
+    rig.controller.InjectFault(Fault(SimFault::UnplugAfter, 20));
+}
 void UnplugUnseen(WindowRig& rig) {
     rig.controller.Unplug();
 }
@@ -124,22 +133,39 @@ INSTANTIATE_TEST_SUITE_P(
                    DeviceState::ApplicationMode},
         // Notices while the result is awaited change nothing; the result timer looks itself.
         UpdateCase{"ProgrammedButBootloaderStillThere", UsbForm::Bootloader, BackInBootloader,
-                   "Image1 Scene Image15 ProgressBar1", 393, true, "Image1 Image12 Image17",
-                   "Update Failed", DeviceState::BootloaderReady},
+                   "Image1 Scene Image15 ProgressBar1", 393, true,
+                   "Image1 Image12 Image17 FailureReason",
+                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButNothingThere", UsbForm::Bootloader, ApplicationNeverStarts,
-                   "Image1 Scene Image15 ProgressBar1", 393, true, "Image1 Image12 Image17",
-                   "Update Failed", DeviceState::NoDevice},
+                   "Image1 Scene Image15 ProgressBar1", 393, true,
+                   "Image1 Image12 Image17 FailureReason",
+                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   DeviceState::NoDevice},
         UpdateCase{"WrongFinalChecksum", UsbForm::Bootloader, WrongChecksum,
-                   "Image1 Scene Image15 ProgressBar1", 393, true, "Image1 Image12 Image17",
-                   "Update Failed", DeviceState::ApplicationMode},
+                   "Image1 Scene Image15 ProgressBar1", 393, true,
+                   "Image1 Image12 Image17 FailureReason",
+                   "The checksum did not match: the controller reported 0x07A7, expected "
+                   "0xF858.\n" WHAT_TO_DO,
+                   DeviceState::ApplicationMode},
         // Two syncs unanswered: position 2, then one more as the run gives up.
         UpdateCase{"ConnectionFailed", UsbForm::Bootloader, NoReplyAtAll,
-                   "Image1 Scene Image15 ProgressBar1", 3, true, "Image1 Image12 Image17",
-                   "Update Failed", DeviceState::BootloaderReady},
+                   "Image1 Scene Image15 ProgressBar1", 3, true,
+                   "Image1 Image12 Image17 FailureReason",
+                   "The controller did not answer.\n" WHAT_TO_DO, DeviceState::BootloaderReady},
+        UpdateCase{
+            "DamagedReplies", UsbForm::Bootloader, DamagedReplies,
+            "Image1 Scene Image15 ProgressBar1", 32, true, "Image1 Image12 Image17 FailureReason",
+            "The controller's replies were damaged.\n" WHAT_TO_DO, DeviceState::BootloaderReady},
+        UpdateCase{"UnpluggedMidTransfer", UsbForm::Bootloader, UnpluggedMidTransfer,
+                   "Image1 Scene Image15 ProgressBar1", 32, true,
+                   "Image1 Image12 Image17 FailureReason",
+                   "The controller was unplugged.\n" WHAT_TO_DO, DeviceState::NoDevice},
         // The bootloader went unnoticed: the button stays, no frames run, the bar went again.
         UpdateCase{"BootloaderNotFound", UsbForm::Bootloader, UnplugUnseen,
-                   "Image1 Scene Image15 Button3", 0, false, "Image1 Image12 Image17 Button3",
-                   "Update Failed", DeviceState::NoDevice}),
+                   "Image1 Scene Image15 Button3", 0, false,
+                   "Image1 Image12 Image17 FailureReason Button3",
+                   "No controller in update mode was found.\n" WHAT_TO_DO, DeviceState::NoDevice}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {

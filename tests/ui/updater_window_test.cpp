@@ -11,7 +11,8 @@
 namespace fu {
 
 void PrintTo(DeviceState state, std::ostream* out) {
-    constexpr const char* names[] = {"NoDevice", "ApplicationMode", "BootloaderReady"};
+    constexpr const char* names[] = {"NoDevice", "ApplicationMode", "BootloaderReady",
+                                     "NotAllowed"};
     *out << names[static_cast<int>(state)];
 }
 

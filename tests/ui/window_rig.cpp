@@ -31,6 +31,8 @@ QString Screen(const TForm1& form) {
         const auto* picture = form.findChild<const Picture*>(name);
         if (picture && picture->isVisibleTo(&form)) parts << name;
     }
+    if (form.ImageNotAllowed->isVisibleTo(&form)) parts << "ImageNotAllowed";
+    if (form.FailureReason->isVisibleTo(&form)) parts << "FailureReason";
     if (form.Button3->isVisibleTo(&form)) {
         parts << (form.Button3->isEnabled() ? "Button3" : "Button3(disabled)");
     }

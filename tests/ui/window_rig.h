@@ -53,7 +53,8 @@ struct WindowRig {
     QTimer deviceEvents;
 };
 
-/// The visible pictures in painting order, then the button and the bar when shown, e.g.
+/// The visible pictures in painting order (the not-allowed picture and the failure's reason
+/// last), then the button and the bar when shown, e.g.
 /// "Image1 Image6 Image14 Button3"; a disabled button reads "Button3(disabled)".
 QString Screen(const TForm1& form);
 

@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     fu::SimNoticeSource notices(controller);
 
     fu::TForm1 form(backend, clock, notices);
-    fu::DemoPanel panel(controller);
+    fu::DemoPanel panel(controller, &backend, &notices);
     const QRect formFrame = fu::OpenWindowAt(form, fu::DesignedPosition);
     fu::OpenPanelBeside(panel, formFrame);
     form.show();

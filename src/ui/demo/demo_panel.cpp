@@ -15,8 +15,8 @@ constexpr std::chrono::milliseconds EventInterval{20};
 
 }  // namespace
 
-DemoPanel::DemoPanel(SimulatedController& controller)
-    : QWidget(nullptr, Qt::Window), controller_(controller) {
+DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNoticeSource* notices)
+    : QWidget(nullptr, Qt::Window), controller_(controller), backend_(backend), notices_(notices) {
     setObjectName(QStringLiteral("DemoPanel"));
     setWindowTitle(QStringLiteral("Simulated controller"));
 
@@ -30,12 +30,19 @@ DemoPanel::DemoPanel(SimulatedController& controller)
         button->setObjectName(QString::fromLatin1(name));
         connect(button, &QPushButton::clicked, this, action);
         layout->addWidget(button);
+        return button;
     };
     addButton("PlugApplication", QStringLiteral("Plug in running its &application"),
               &DemoPanel::PlugApplication);
     addButton("PlugBootloader", QStringLiteral("Plug in with &Reset held (bootloader)"),
               &DemoPanel::PlugBootloader);
     addButton("Unplug", QStringLiteral("&Unplug"), &DemoPanel::Unplug);
+    notAllowed_ =
+        addButton("NotAllowed", QStringLiteral("&Not allowed"), &DemoPanel::ToggleNotAllowed);
+    notAllowed_->setCheckable(true);
+    notAllowed_->setEnabled(backend_ != nullptr);
+    notAllowed_->setAccessibleDescription(
+        QStringLiteral("This account may not open the receiver, as without the udev rule"));
 
     auto* faultRow = new QFormLayout;
     faultChoice_ = new QComboBox(this);
@@ -78,6 +85,14 @@ void DemoPanel::Unplug() {
     ShowForm();
 }
 
+void DemoPanel::ToggleNotAllowed() {
+    if (backend_ == nullptr) return;
+    backend_->SetOpenAllowed(!backend_->OpenAllowed());
+    notAllowed_->setChecked(!backend_->OpenAllowed());
+    if (notices_ != nullptr) notices_->Post(DeviceNotice::InterfaceArrival);
+    ShowForm();
+}
+
 void DemoPanel::ChooseFault(DemoFault fault) {
     faultChoice_->setCurrentIndex(faultChoice_->findData(int(fault)));
 }
@@ -102,6 +117,10 @@ void DemoPanel::ArmFault() {
 }
 
 void DemoPanel::ShowForm() {
+    if (backend_ != nullptr && !backend_->OpenAllowed() && controller_.Form() != UsbForm::Absent) {
+        formLabel_->setText(QStringLiteral("Controller: plugged in, not allowed to this account"));
+        return;
+    }
     switch (controller_.Form()) {
         case UsbForm::Absent:
             formLabel_->setText(QStringLiteral("Controller: unplugged"));

@@ -3,10 +3,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include "sim/sim_backend.h"
 #include "sim/simulated_controller.h"
+#include "ui/demo/sim_notice_source.h"
 
 namespace fu {
 
@@ -17,12 +20,18 @@ enum class DemoFault { None, DamagedReply, DeadDevice, WrongChecksum };
 /// starting after an update) happen as their time comes.
 class DemoPanel final : public QWidget {
   public:
-    explicit DemoPanel(SimulatedController& controller);
+    /// With the backend and the window's notice source the panel can also take this account's
+    /// rights to the receiver away ("Not allowed"); without them that choice is disabled.
+    explicit DemoPanel(SimulatedController& controller, SimBackend* backend = nullptr,
+                       SimNoticeSource* notices = nullptr);
 
     void PlugApplication();
     void PlugBootloader();
     void Unplug();
     void ChooseFault(DemoFault fault);
+    /// Toggles whether this account may open the receiver, and raises a device notice as a
+    /// replug after a change of rights would.
+    void ToggleNotAllowed();
 
   private:
     /// Arms the chosen fault for the packets of the next update.
@@ -30,6 +39,9 @@ class DemoPanel final : public QWidget {
     void ShowForm();
 
     SimulatedController& controller_;
+    SimBackend* backend_;
+    SimNoticeSource* notices_;
+    QPushButton* notAllowed_;
     DemoFault fault_ = DemoFault::None;
     QComboBox* faultChoice_;
     QLabel* formLabel_;

@@ -1,0 +1,150 @@
+// @brief Measures the longest time the window's thread leaves a message unhandled during a
+// whole update against a receiver that stops answering mid-transfer (the simulated controller
+// on the real clock, the designed intervals), from the press to the idle screen after the
+// result.
+//
+// A probe keeps one message posted to the window's thread at all times and reposts it as soon
+// as it is handled; the longest wait of a probe is the figure.
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "isp/packet.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_clock.h"
+#include "sim/simulated_controller.h"
+#include "ui/demo/sim_notice_source.h"
+#include "ui/updater_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Probe final : public QObject {
+  public:
+    void Start() { Post(); }
+    void Stop() { stopped_ = true; }
+    std::chrono::microseconds Longest() const { return longest_; }
+    Clock::time_point LongestAt() const { return longestAt_; }
+    long Handled() const { return handled_; }
+
+  private:
+    void Post() {
+        const auto posted = Clock::now();
+        QMetaObject::invokeMethod(
+            this,
+            [this, posted] {
+                const auto waited =
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted);
+                if (waited > longest_) {
+                    longest_ = waited;
+                    longestAt_ = posted;
+                }
+                ++handled_;
+                if (!stopped_) Post();
+            },
+            Qt::QueuedConnection);
+    }
+
+    bool stopped_ = false;
+    long handled_ = 0;
+    std::chrono::microseconds longest_{};
+    Clock::time_point longestAt_{};
+};
+
+}  // namespace
+
+// Notes when the end command reaches the receiver.
+class EndCommandWatch final : public fu::SimObserver {
+  public:
+    void PacketReceived(const fu::PacketRecord& packet) override {
+        if (packet.packet[0] == static_cast<std::uint8_t>(fu::IspCommand::RunAprom)) {
+            at = Clock::now();
+        }
+    }
+    Clock::time_point at{};
+};
+
+const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+
+// A whole update from the press to the idle screen after its result.
+void MeasureMessageGaps(QApplication& application) {
+    fu::SimClock clock(fu::SimClock::Mode::Real);
+    fu::SimulatedController controller(clock);
+    fu::SimBackend backend(controller);
+    fu::SimNoticeSource notices(controller);
+    controller.PlugBootloader();
+    // Packets 1 to 7 connect and start programming; the receiver falls silent at packet 20.
+    controller.InjectFault(fu::Fault(fu::SimFault::NoReply, 20, true));
+
+    fu::TForm1 form(backend, clock, notices);
+    form.show();
+    Probe probe;
+    Clock::time_point pressed;
+    Clock::time_point runReturned;
+    Clock::time_point resultShown;
+    QObject::connect(form.Timer3, &QTimer::timeout, &form, [&] { resultShown = Clock::now(); });
+    QObject::connect(form.Timer2, &QTimer::timeout, &form, [&] {
+        probe.Stop();
+        QTimer::singleShot(100, &application, &QApplication::quit);
+    });
+    QTimer::singleShot(2000, &form, [&] {
+        probe.Start();
+        pressed = Clock::now();
+        form.Button3->click();
+        runReturned = Clock::now();
+    });
+    QApplication::exec();
+
+    std::printf(
+        "update against a receiver silent from packet 20: run %.0f ms, result after "
+        "%.0f ms more, idle %.0f ms after it\n",
+        ms(runReturned - pressed), ms(resultShown - runReturned),
+        ms(Clock::now() - resultShown) - 100);
+    std::printf(
+        "longest the window's thread left a message unhandled: %.1f ms, from %.0f ms "
+        "after the press (%ld messages)\n",
+        ms(probe.Longest()), ms(probe.LongestAt() - pressed), probe.Handled());
+}
+
+// A close asked for 5 s into the same silent wait takes effect once the end command is sent.
+void MeasureCloseMidWait() {
+    fu::SimClock clock(fu::SimClock::Mode::Real);
+    fu::SimulatedController controller(clock);
+    fu::SimBackend backend(controller);
+    fu::SimNoticeSource notices(controller);
+    EndCommandWatch endCommand;
+    controller.AddObserver(endCommand);
+    controller.PlugBootloader();
+    controller.InjectFault(fu::Fault(fu::SimFault::NoReply, 20, true));
+
+    fu::TForm1 form(backend, clock, notices);
+    form.show();
+    Clock::time_point closeAsked;
+    Clock::time_point closed;
+    QTimer::singleShot(500, &form, [&] {
+        QTimer::singleShot(5000, &form, [&] {
+            closeAsked = Clock::now();
+            form.close();
+        });
+        form.Button3->click();
+        closed = Clock::now();
+        if (form.isVisible()) std::printf("the window did not close\n");
+        QApplication::quit();
+    });
+    QApplication::exec();
+    controller.RemoveObserver(endCommand);
+    std::printf("close asked for %.0f ms before the end command: window closed %.1f ms after it\n",
+                ms(endCommand.at - closeAsked), ms(closed - endCommand.at));
+}
+
+int main(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    MeasureMessageGaps(application);
+    MeasureCloseMidWait();
+    return 0;
+}
