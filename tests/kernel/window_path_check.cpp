@@ -44,8 +44,8 @@ using Steady = std::chrono::steady_clock;
 constexpr milliseconds ArrivalLimit{8000};
 constexpr milliseconds UpdateLimit{60000};
 constexpr milliseconds CommandLimit{8000};
-// A pulled receiver ends the run at once, not at the reply deadline.
-constexpr milliseconds UnplugToRunEndLimit{500};
+// A pulled receiver ends the run at once, and its failure shows at once too.
+constexpr milliseconds RemovalToFailureLimit{500};
 // A packet well inside the programming, after the connection and the erase.
 constexpr unsigned UnplugPacket = 40;
 // The update's floor: the erase, then one USB frame for each transaction.
@@ -429,8 +429,9 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
         const long long failure = watch.Appeared("failure", run.ClickStart());
         Say("window-path-check: removal to the run's end %lld ms, to the failure screen %lld ms\n",
             run.ClickEnd() - removal, failure - removal);
-        verdict.Check(removal >= 0 && run.ClickEnd() - removal <= UnplugToRunEndLimit.count(),
-                      "the run ends within 500 ms of the removal");
+        verdict.Check(
+            removal >= 0 && failure >= 0 && failure - removal <= RemovalToFailureLimit.count(),
+            "the failure screen within 500 ms of the removal");
         if (auto* reason = form.findChild<QLabel*>(QStringLiteral("FailureReason"))) {
             Say("window-path-check: failure reason: %s\n",
                 qPrintable(reason->text().replace('\n', " / ")));
