@@ -6,8 +6,9 @@ namespace fu {
 /// The font family every picture's text uses.
 inline constexpr const char* kArtFontFamily = "DejaVu Sans";
 
-/// @brief Adds the bundled DejaVu Sans faces from the ":/art/fonts" resource to the application's
-/// font database. Needs a QGuiApplication; call once before the first picture is rendered.
+/// @brief Makes DejaVu Sans and its bold face available: the system's where it has them, else the
+/// bundled ones from the ":/art/fonts" resource. Needs a QGuiApplication; call once before the
+/// first picture is rendered.
 /// @return false when a face could not be loaded (the pictures would fall back to another font).
 bool RegisterArtFonts();
 
