@@ -48,7 +48,7 @@ struct FormTimings {
     std::chrono::milliseconds applicationFrame{200};
     std::chrono::milliseconds timer2Interval{4000};
     std::chrono::milliseconds timer3Interval{5000};
-    std::chrono::milliseconds resultPause{4000};  // the thread is blocked this long
+    std::chrono::milliseconds resultPause{4000};  // the result stays up, acting on nothing
 
     /// Every interval divided by `divisor`, keeping their order and ratios.
     FormTimings ScaledDown(int divisor) const;
