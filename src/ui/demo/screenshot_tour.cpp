@@ -41,6 +41,7 @@ ScreenshotTour::ScreenshotTour(TForm1& form, DemoPanel& panel, QDir directory)
          [this] { return form_.Button3->isVisible(); }},
         {QString(), [this] { QTimer::singleShot(0, form_.Button3, &QPushButton::click); },
          [this] { return resultsSaved_ == 2; }},
+        {"not-allowed", [this] { panel_.ToggleNotAllowed(); }, frame("ImageNotAllowed")},
     };
     form_.ProgressBar1->installEventFilter(this);
     connect(&poll_, &QTimer::timeout, this, &ScreenshotTour::Poll);
