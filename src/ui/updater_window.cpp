@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "device/hid_device_finder.h"
+#include "flow/failure_reason.h"
 #include "isp/connection.h"
 #include "isp/update_run.h"
 #include "ui/art.h"
@@ -29,8 +30,6 @@ qreal StartUpPixelRatio() {
 // The result pause hands the window's thread to painting at least this often.
 constexpr std::chrono::milliseconds PauseSlice{20};
 
-constexpr const char* WhatToDo =
-    "Unplug the controller, hold Reset while plugging it in, and press Update again.";
 constexpr const char* NotAllowedName =
     "The controller is plugged in, but this account may not use it.";
 constexpr const char* NotAllowedDescription =
@@ -38,33 +37,15 @@ constexpr const char* NotAllowedDescription =
     "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
     "again. Or run the updater from the desktop session.";
 
-QString Hex16(std::uint16_t value) {
-    return QStringLiteral("0x") +
-           QString::number(value, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-}
-
 }  // namespace
 
 QString FailureReasonText(UpdateOutcome outcome, const IspRunFailure& failure,
                           std::uint16_t expectedChecksum) {
-    QString why;
-    if (outcome == UpdateOutcome::BootloaderNotFound) {
-        why = QStringLiteral("No controller in update mode was found.");
-    } else if (outcome == UpdateOutcome::Programmed) {
-        // Written and verified, yet the controller did not come back running its application.
-        why = QStringLiteral("The firmware was written, but the controller did not start it.");
-    } else if (failure.reportedChecksum && *failure.reportedChecksum != expectedChecksum) {
-        why = QStringLiteral("The checksum did not match: the controller reported %1, expected %2.")
-                  .arg(Hex16(*failure.reportedChecksum), Hex16(expectedChecksum));
-    } else if (failure.deviceGone) {
-        why = QStringLiteral("The controller was unplugged.");
-    } else if (failure.lastError == IspError::IspShortReply ||
-               failure.lastError == IspError::IspBadChecksum) {
-        why = QStringLiteral("The controller's replies were damaged.");
-    } else {
-        why = QStringLiteral("The controller did not answer.");
-    }
-    return why + QLatin1Char('\n') + QString::fromLatin1(WhatToDo);
+    const std::string why =
+        FailureWhy(FailureReasonFor(outcome, failure, expectedChecksum), failure, expectedChecksum);
+    return QString::fromStdString(why) + QLatin1Char('\n') +
+           QString::fromLatin1(FailureWhatToDo.data(),
+                               static_cast<qsizetype>(FailureWhatToDo.size()));
 }
 
 TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, FormTimings timings,

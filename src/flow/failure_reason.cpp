@@ -1,0 +1,50 @@
+#include "flow/failure_reason.h"
+
+#include <cstdio>
+
+namespace fu {
+
+FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failure,
+                               std::uint16_t expectedChecksum) {
+    if (outcome == UpdateOutcome::BootloaderNotFound) return FailureReason::BootloaderNotFound;
+    // Written and verified, yet the controller did not come back running its application.
+    if (outcome == UpdateOutcome::Programmed) return FailureReason::NotStarted;
+    if (failure.reportedChecksum && *failure.reportedChecksum != expectedChecksum) {
+        return FailureReason::ChecksumMismatch;
+    }
+    if (failure.deviceGone) return FailureReason::Unplugged;
+    if (failure.lastError == IspError::IspShortReply ||
+        failure.lastError == IspError::IspBadChecksum) {
+        return FailureReason::DamagedReplies;
+    }
+    return FailureReason::NoAnswer;
+}
+
+std::string Hex16(std::uint16_t value) {
+    char text[7];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
+                       std::uint16_t expectedChecksum) {
+    switch (reason) {
+        case FailureReason::BootloaderNotFound:
+            return "No controller in update mode was found.";
+        case FailureReason::NoAnswer:
+            return "The controller did not answer.";
+        case FailureReason::DamagedReplies:
+            return "The controller's replies were damaged.";
+        case FailureReason::ChecksumMismatch:
+            return "The checksum did not match: the controller reported " +
+                   Hex16(failure.reportedChecksum.value_or(0)) + ", expected " +
+                   Hex16(expectedChecksum) + ".";
+        case FailureReason::Unplugged:
+            return "The controller was unplugged.";
+        case FailureReason::NotStarted:
+            return "The firmware was written, but the controller did not start it.";
+    }
+    return {};
+}
+
+}  // namespace fu

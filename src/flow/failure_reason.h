@@ -1,0 +1,38 @@
+// @brief Why an update failed, as a value, and the words the window and the command line say.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "isp/session.h"
+#include "isp/update_run.h"
+
+namespace fu {
+
+/// The one thing a person is told went wrong, decided from a run's outcome and saved failure.
+enum class FailureReason {
+    BootloaderNotFound,  // no receiver in update mode when Update was pressed
+    NoAnswer,            // a reply's deadline passed
+    DamagedReplies,      // replies came back short or with the wrong checksum echo
+    ChecksumMismatch,    // the receiver reported another checksum than the image's
+    Unplugged,           // the receiver went away mid-update
+    NotStarted,          // written and verified, but the application did not come up
+};
+
+/// An outcome of Programmed reaches here only when the application did not appear afterwards.
+FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failure,
+                               std::uint16_t expectedChecksum);
+
+/// The failure's one-line explanation in English; a checksum mismatch names both values.
+std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
+                       std::uint16_t expectedChecksum);
+
+/// What to do after any failure.
+inline constexpr std::string_view FailureWhatToDo =
+    "Unplug the controller, hold Reset while plugging it in, and press Update again.";
+
+/// "0xHHHH", upper-case, four digits.
+std::string Hex16(std::uint16_t value);
+
+}  // namespace fu
