@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "isp/clock.h"
+#include "device/clock.h"
 
 namespace fu {
 

@@ -8,7 +8,7 @@
 
 #include "device/device_handle.h"
 #include "device/report_channel.h"
-#include "isp/clock.h"
+#include "device/clock.h"
 #include "isp/packet.h"
 
 namespace fu {

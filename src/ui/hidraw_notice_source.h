@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "device/hidraw_monitor.h"
-#include "ui/device_notice_source.h"
+#include "device/device_notice_source.h"
 
 namespace fu {
 

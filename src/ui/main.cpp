@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "device/hidapi_backend.h"
-#include "isp/clock.h"
+#include "device/clock.h"
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/screen_placement.h"

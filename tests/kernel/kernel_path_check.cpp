@@ -19,7 +19,7 @@
 #include "device/hidapi_backend.h"
 #include "device/hidraw_monitor.h"
 #include "image/embedded_firmware.h"
-#include "isp/clock.h"
+#include "device/clock.h"
 #include "isp/update_run.h"
 
 extern char** environ;

@@ -26,7 +26,7 @@
 
 #include "device/hid_device_finder.h"
 #include "device/hidapi_backend.h"
-#include "isp/clock.h"
+#include "device/clock.h"
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/screen_placement.h"

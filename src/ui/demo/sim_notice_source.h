@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "sim/simulated_controller.h"
-#include "ui/device_notice_source.h"
+#include "device/device_notice_source.h"
 
 namespace fu {
 

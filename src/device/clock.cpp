@@ -1,4 +1,4 @@
-#include "isp/clock.h"
+#include "device/clock.h"
 
 #include <thread>
 
