@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "device/clock.h"
 #include "device/device_handle.h"
 #include "device/report_channel.h"
-#include "device/clock.h"
 #include "isp/packet.h"
 
 namespace fu {

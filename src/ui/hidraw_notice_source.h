@@ -4,8 +4,8 @@
 #include <QSocketNotifier>
 #include <memory>
 
-#include "device/hidraw_monitor.h"
 #include "device/device_notice_source.h"
+#include "device/hidraw_monitor.h"
 
 namespace fu {
 

@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "device/hidapi_backend.h"
 #include "device/clock.h"
+#include "device/hidapi_backend.h"
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/screen_placement.h"

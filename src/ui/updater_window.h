@@ -13,13 +13,13 @@
 #include <optional>
 #include <vector>
 
+#include "device/clock.h"
+#include "device/device_notice_source.h"
 #include "device/hid_backend.h"
 #include "image/embedded_firmware.h"
-#include "device/clock.h"
 #include "isp/progress_port.h"
 #include "isp/session.h"
 #include "isp/update_run.h"
-#include "device/device_notice_source.h"
 #include "ui/form_design.h"
 #include "ui/picture.h"
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "device/clock.h"
 #include "device/hid_device_finder.h"
 #include "device/hidapi_backend.h"
 #include "device/hidraw_monitor.h"
 #include "image/embedded_firmware.h"
-#include "device/clock.h"
 #include "isp/update_run.h"
 
 extern char** environ;

@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "device/clock.h"
 #include "device/hid_device_finder.h"
 #include "device/hidapi_backend.h"
-#include "device/clock.h"
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/screen_placement.h"

@@ -3,8 +3,8 @@
 
 #include <QObject>
 
-#include "sim/simulated_controller.h"
 #include "device/device_notice_source.h"
+#include "sim/simulated_controller.h"
 
 namespace fu {
 
