@@ -59,6 +59,12 @@ package: build
 	scripts/install-deps package
 	cmake --build --preset default --target package
 
+# The package as Debian checks it: lintian's errors and warnings, each program's hardening.
+.PHONY: package-check
+package-check: package
+	scripts/install-deps package-check
+	scripts/check-package
+
 # Every screen of the window, through the demo edition under Xvfb, at device pixel ratio 1 and 2.
 screenshots: build
 	scripts/install-deps screenshots
