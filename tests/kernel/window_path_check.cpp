@@ -56,7 +56,13 @@ long long Now() {
 }
 
 void Say(const char* format, auto... values) {
-    std::printf(format, values...);
+    // Without values the text is printed as it stands: the release build rejects a format that is
+    // not a literal when nothing follows it (-Werror=format-security).
+    if constexpr (sizeof...(values) == 0) {
+        std::fputs(format, stdout);
+    } else {
+        std::printf(format, values...);
+    }
     std::fflush(stdout);
 }
 
