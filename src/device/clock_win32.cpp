@@ -1,5 +1,4 @@
-#include <timeapi.h>
-#include <windows.h>
+#include <windows.h>  // timeBeginPeriod too
 
 #include "device/clock.h"
 
