@@ -1,9 +1,10 @@
 // @brief The Win32 calls below the HID backend, behind one interface so tests can script them.
 #pragma once
 
-// clang-format off: <windows.h> must come first.
-#include <setupapi.h>
+// <windows.h> must come first.
+// clang-format off
 #include <windows.h>
+#include <setupapi.h>
 // clang-format on
 
 // mingw-w64's HID headers lack C linkage for C++.
