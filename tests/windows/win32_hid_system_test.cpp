@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "device/hid_device_finder.h"
@@ -22,6 +23,7 @@ TEST(Win32SystemHid, ListsThePresentInterfacesAndOpensThemByTheirIds) {
     if (list.empty()) GTEST_SKIP() << "no HID interface present";
     for (const HidInterfaceInfo& info : list) {
         SCOPED_TRACE(info.path);
+        std::printf("listed %04X:%04X %s\n", info.vendorId, info.productId, info.path.c_str());
         EXPECT_FALSE(info.path.empty());
         EXPECT_FALSE(info.vendorId == BootloaderVendorId && info.productId == BootloaderProductId);
         EXPECT_FALSE(info.vendorId == ApplicationVendorId &&
