@@ -55,6 +55,8 @@ fuzz:
 
 kernel-test: build
 	tests/kernel/run-kernel-test
+	$(MAKE) windows
+	tests/kernel/run-wine-kernel-test
 
 package: build
 	scripts/install-deps package
