@@ -143,6 +143,13 @@ int Run(const std::string& mode) {
     verdict.Say("outcome " + std::string(UpdateOutcomeName(outcome)) + " after " +
                 std::to_string(wall) + " ms, bootloader version " +
                 std::to_string(connection.bootloaderVersion));
+    if (outcome != UpdateOutcome::Programmed) {
+        // Last error 0 with the device present: the channel failed, e.g. a write not done in time.
+        verdict.Say("failed with last error " +
+                    std::to_string(static_cast<int>(session.failure.lastError)) +
+                    (session.failure.deviceGone ? ", device gone" : ", device present") +
+                    " after " + std::to_string(backend.replies) + " replies");
+    }
 
     if (!unplug) {
         const long long floor = ConnectionWaitMs + backend.replies;
