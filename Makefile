@@ -1,6 +1,7 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
 # `run` and `demo` build only their program; the other targets build the whole tree.
 .PHONY: all build run demo test test-asan bench fuzz screenshots art kernel-test package clean
+.PHONY: windows windows-test
 
 # Builds run as many jobs as the machine has cores unless the caller says otherwise.
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(shell nproc)
@@ -54,6 +55,8 @@ fuzz:
 
 kernel-test: build
 	tests/kernel/run-kernel-test
+	$(MAKE) windows
+	tests/kernel/run-wine-kernel-test
 
 package: build
 	scripts/install-deps package
@@ -74,5 +77,16 @@ screenshots: build
 	QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" \
 		build/bin/firmware-updater-demo --screenshots docs/screenshots
 
+# The Windows edition (64-bit), cross-built with mingw-w64 into build-windows/: isp-trace.exe,
+# embed-firmware.exe and the test suites below the window, each one static file.
+windows:
+	scripts/install-deps windows
+	cmake --preset windows
+	cmake --build --preset windows
+
+# Its suites under Wine, against the Linux build's counts and isp-trace's output.
+windows-test: build windows
+	tests/windows/run-wine-tests
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows

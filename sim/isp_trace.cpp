@@ -1,6 +1,7 @@
 // isp-trace: runs one whole update against the simulated controller and prints what happened,
 // one line per event, so a scenario can be read at a glance and compared line by line.
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,13 +46,14 @@ void PrintUsage() {
         stderr);
 }
 
-std::optional<long> ParseNumber(std::string_view text) {
+// 64-bit throughout: `long` is 32 bits on Windows and could not hold a device ID.
+std::optional<std::int64_t> ParseNumber(std::string_view text) {
     int base = 10;
     if (text.starts_with("0x") || text.starts_with("0X")) {
         text.remove_prefix(2);
         base = 16;
     }
-    long value = 0;
+    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
@@ -63,7 +65,7 @@ std::optional<FaultPlan> ParseFault(std::string_view text) {
     if (at == std::string_view::npos) return std::nullopt;
     const std::string_view kind = text.substr(0, at);
     const auto ordinal = ParseNumber(text.substr(at + 1));
-    if (!ordinal || *ordinal < 1 || *ordinal > 0xFFFFFFFFL) return std::nullopt;
+    if (!ordinal || *ordinal < 1 || *ordinal > std::int64_t{0xFFFFFFFF}) return std::nullopt;
     static constexpr std::pair<std::string_view, SimFault> kinds[] = {
         {"noreply", SimFault::NoReply},         {"badecho", SimFault::WrongEcho},
         {"short", SimFault::ShortReply},        {"stale", SimFault::StaleReplyFirst},
@@ -88,7 +90,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             if (i + 1 >= argc) return std::nullopt;
             return std::string_view(argv[++i]);
         };
-        const auto number = [&](long low, long high) -> std::optional<long> {
+        const auto number = [&](std::int64_t low,
+                                std::int64_t high) -> std::optional<std::int64_t> {
             const auto text = value();
             if (!text) return std::nullopt;
             const auto parsed = ParseNumber(*text);
@@ -100,17 +103,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             if (!n) return std::nullopt;
             options.version = static_cast<int>(*n);
         } else if (arg == "--device-id") {
-            const auto n = number(0, 0xFFFFFFFFL);
+            const auto n = number(0, 0xFFFFFFFF);
             if (!n) return std::nullopt;
             options.deviceId = static_cast<std::uint32_t>(*n);
         } else if (arg == "--latency-us") {
             const auto n = number(0, 10'000'000);
             if (!n) return std::nullopt;
-            options.latencyUs = *n;
+            options.latencyUs = static_cast<long>(*n);
         } else if (arg == "--erase-ms") {
             const auto n = number(0, 100'000);
             if (!n) return std::nullopt;
-            options.eraseMs = *n;
+            options.eraseMs = static_cast<long>(*n);
         } else if (arg == "--image") {
             const auto path = value();
             if (!path) return std::nullopt;

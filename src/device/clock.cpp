@@ -14,4 +14,8 @@ void SystemClock::Sleep(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
+// Linux sleeps and waits are already fine-grained.
+void SystemClock::BeginFineTiming() {}
+void SystemClock::EndFineTiming() {}
+
 }  // namespace fu

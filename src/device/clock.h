@@ -17,6 +17,22 @@ class Clock {
     virtual Ticks TickCount() = 0;
     /// Blocks the calling thread for `duration` (a simulated clock just moves on).
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    /// Between these two calls sleeps and waits keep to the millisecond, where the platform's
+    /// default timer is coarser (Windows: 15.6 ms). Calls nest; every Begin needs its End.
+    virtual void BeginFineTiming() {}
+    virtual void EndFineTiming() {}
+};
+
+/// Holds the clock's fine timing for the scope's lifetime.
+class FineTimingScope {
+  public:
+    explicit FineTimingScope(Clock& clock) : clock_(clock) { clock_.BeginFineTiming(); }
+    ~FineTimingScope() { clock_.EndFineTiming(); }
+    FineTimingScope(const FineTimingScope&) = delete;
+    FineTimingScope& operator=(const FineTimingScope&) = delete;
+
+  private:
+    Clock& clock_;
 };
 
 /// Milliseconds elapsed from `start` to `now`, as the unsigned 32-bit difference.
@@ -24,11 +40,13 @@ inline std::chrono::milliseconds Elapsed(Ticks start, Ticks now) {
     return std::chrono::milliseconds(static_cast<std::uint32_t>(now.count() - start.count()));
 }
 
-/// The real monotonic clock.
+/// The real monotonic clock; each platform has its own file.
 class SystemClock final : public Clock {
   public:
     Ticks TickCount() override;
     void Sleep(std::chrono::milliseconds duration) override;
+    void BeginFineTiming() override;
+    void EndFineTiming() override;
 };
 
 }  // namespace fu

@@ -45,6 +45,9 @@ class HidDevice {
     /// Waits up to `limit` for one input report and places it in `buffer` report-ID byte
     /// first, whether or not the platform delivers that byte. A zero limit does not block.
     virtual ReadReport Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) = 0;
+    /// Ends a read that Read left pending, so that no report it would have taken is delivered
+    /// later. Platforms whose reads never outlive the call have nothing to end.
+    virtual void CancelRead() {}
 };
 
 /// Why an interface that is listed could not be opened.
@@ -63,6 +66,10 @@ class HidBackend {
     /// Opens `path` for reading and writing; null when it cannot be opened that way, and then
     /// `failure` says why (None when it opened). The caller owns the result.
     virtual std::unique_ptr<HidDevice> Open(const std::string& path, OpenFailure& failure) = 0;
+    /// FindHidDevice's scan (see there). By default it lists and opens only the matches; a
+    /// platform that learns an interface's IDs only by opening it walks its own list instead.
+    virtual std::unique_ptr<HidDevice> OpenFirstMatch(long vendorId, long productId,
+                                                      OpenFailure& failure);
 };
 
 }  // namespace fu

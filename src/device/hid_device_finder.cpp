@@ -14,6 +14,13 @@ std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, lon
 std::unique_ptr<HidDevice> FindHidDevice(HidBackend& backend, long vendorId, long productId,
                                          OpenFailure& failure) {
     failure = OpenFailure::None;
+    return backend.OpenFirstMatch(vendorId, productId, failure);
+}
+
+std::unique_ptr<HidDevice> HidBackend::OpenFirstMatch(long vendorId, long productId,
+                                                      OpenFailure& failure) {
+    HidBackend& backend = *this;
+    failure = OpenFailure::None;
     // Wider IDs can never equal a 16-bit one; the list is still walked as a miss would be.
     const bool inRange =
         vendorId >= 0 && vendorId <= 0xFFFF && productId >= 0 && productId <= 0xFFFF;

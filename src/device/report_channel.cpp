@@ -13,7 +13,7 @@ bool ReportChannel::WriteReport(std::span<const std::uint8_t, ReportSize> report
 
 ReadReport ReportChannel::BeginRead(std::span<std::uint8_t> replyArea,
                                     std::chrono::milliseconds wait) {
-    pending_ = {};
+    CancelRead();  // a read still outstanding would land in the new reply area
     gone_ = handle_.Device() == nullptr;
     if (handle_.Device() == nullptr || replyArea.size() < ReportSize) return {};
     pending_ = replyArea.first(ReportSize);
@@ -28,6 +28,7 @@ ReadReport ReportChannel::PollRead(std::chrono::milliseconds wait) {
 }
 
 void ReportChannel::CancelRead() {
+    if (!pending_.empty() && handle_.Device() != nullptr) handle_.Device()->CancelRead();
     pending_ = {};
 }
 

@@ -23,6 +23,7 @@ std::string_view UpdateOutcomeName(UpdateOutcome outcome) {
 UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
                                 const std::function<void()>& onBootloaderOpened) {
     IspLink& link = session.link;
+    const FineTimingScope fineTiming(link.clock);
     session.failure = {};
     const auto keepFailure = [&] {
         session.failure.lastError = link.lastError;

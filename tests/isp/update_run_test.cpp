@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -764,6 +765,58 @@ TEST(UpdateRunFailure, UnplugMidTransferEndsAsItsTimeOutWouldOnlySooner) {
     EXPECT_GT(silentTook, std::chrono::microseconds(IspLongDeadline));
     EXPECT_LT(goneTook, silentTook - std::chrono::microseconds(IspLongDeadline) +
                             std::chrono::milliseconds(500));
+}
+
+// Forwards to the simulated clock and notes every tick read or sleep made without fine timing
+// held, the run's waits that a coarse platform timer would stretch.
+class FineTimingWatch final : public Clock {
+  public:
+    explicit FineTimingWatch(Clock& inner) : inner_(inner) {}
+    Ticks TickCount() override {
+        coarseUses += held == 0 ? 1 : 0;
+        return inner_.TickCount();
+    }
+    void Sleep(std::chrono::milliseconds duration) override {
+        coarseUses += held == 0 ? 1 : 0;
+        inner_.Sleep(duration);
+    }
+    void BeginFineTiming() override { ++held; }
+    void EndFineTiming() override { --held; }
+
+    int held = 0;
+    int coarseUses = 0;
+
+  private:
+    Clock& inner_;
+};
+
+TEST(UpdateRun, HoldsFineTimingForItsWholeLengthAndReleasesItOnEveryOutcome) {
+    struct Row {
+        const char* name;
+        bool plugged;
+        std::optional<SimFault> fault;
+        UpdateOutcome outcome;
+    };
+    const Row rows[] = {
+        {"programmed", true, std::nullopt, UpdateOutcome::Programmed},
+        {"no bootloader", false, std::nullopt, UpdateOutcome::BootloaderNotFound},
+        {"device falls silent", true, SimFault::NoReply, UpdateOutcome::ConnectionFailed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UpdateFixture f;
+        if (!row.plugged) f.sim.controller.Unplug();
+        if (row.fault) f.sim.controller.InjectFault(*row.fault, 1, true);
+        FineTimingWatch clock(f.sim.clock);
+        IspLink link(clock);
+        IspSession session{f.sim.backend,      link,  f.connection, *f.image, f.hexLines,
+                           f.expectedChecksum, f.pump};
+
+        EXPECT_EQ(RunFirmwareUpdate(session, f.progress, {}), row.outcome);
+
+        EXPECT_EQ(clock.coarseUses, 0);
+        EXPECT_EQ(clock.held, 0);
+    }
 }
 
 }  // namespace
