@@ -1,7 +1,6 @@
 #include "flow/screen.h"
 
 #include <array>
-#include <utility>
 
 namespace fu {
 namespace {
@@ -51,13 +50,22 @@ constexpr std::array<SceneText, 8> SceneTexts{{
       "again. Or run the updater from the desktop session."}},
 }};
 
-constexpr std::array<std::pair<Strip, std::string_view>, 6> StripTexts{{
-    {Strip::None, ""},
-    {Strip::PlugIn, "Plug in the controller"},
-    {Strip::Ready, "Ready to update firmware"},
-    {Strip::Updating, "Updating... Do not remove the controller !"},
-    {Strip::Success, "Update successful"},
-    {Strip::Failure, "Update Failed"},
+// A strip's lettering is its words; only the plug-in strip's picture says more.
+struct StripText {
+    Strip strip;
+    std::string_view words;
+    std::string_view description;
+};
+
+constexpr std::array<StripText, 6> StripTexts{{
+    {Strip::None, "", ""},
+    {Strip::PlugIn, "Plug in the controller",
+     "Plug in the controller and switch it to update mode"},
+    {Strip::Ready, "Ready to update firmware", "Ready to update firmware"},
+    {Strip::Updating, "Updating... Do not remove the controller !",
+     "Updating... Do not remove the controller !"},
+    {Strip::Success, "Update successful", "Update successful"},
+    {Strip::Failure, "Update Failed", "Update Failed"},
 }};
 
 const SceneText& TextOf(Scene scene) {
@@ -88,7 +96,11 @@ std::string_view SceneFrameDescription(Scene scene, int frame) {
 }
 
 std::string_view StripWords(Strip strip) {
-    return StripTexts[static_cast<std::size_t>(strip)].second;
+    return StripTexts[static_cast<std::size_t>(strip)].words;
+}
+
+std::string_view StripDescription(Strip strip) {
+    return StripTexts[static_cast<std::size_t>(strip)].description;
 }
 
 std::string_view NotAllowedWhatToDo() {

@@ -58,8 +58,10 @@ struct Screen {
 std::string_view SceneWords(Scene scene);
 /// What one frame of a scene pictures, for a reader who asks.
 std::string_view SceneFrameDescription(Scene scene, int frame);
-/// The words of a strip; for a strip they are also its description.
+/// The words of a strip, its lettering.
 std::string_view StripWords(Strip strip);
+/// What a strip's picture shows, for a reader who asks.
+std::string_view StripDescription(Strip strip);
 /// What to do about a receiver this account may not open.
 std::string_view NotAllowedWhatToDo();
 
