@@ -28,6 +28,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
         session.failure.lastError = link.lastError;
         session.failure.deviceGone = link.channel.DeviceGone();
     };
+    NotifyStage(link, IspStage::OpenBootloader);
     link.deviceHandle.Release();
     link.deviceHandle.Assign(
         FindHidDevice(session.backend, BootloaderVendorId, BootloaderProductId));
@@ -40,8 +41,10 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
 
     link.packetCounter = 1;
     link.currentCommand = IspCommand::GetVersion;
+    NotifyStage(link, IspStage::Connect);
     if (!ConnectAndIdentify(session, progress)) {
         keepFailure();
+        NotifyStage(link, IspStage::End);
         EndConnection(session);
         progress.SetPosition(progress.Position() + 1);
         return UpdateOutcome::ConnectionFailed;
@@ -50,8 +53,10 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
 
     link.packetCounter = 1;
     link.currentCommand = IspCommand::UpdateAprom;
+    NotifyStage(link, IspStage::Write);
     const bool programmed = ProgramAprom(session, progress);
     if (!programmed) keepFailure();
+    NotifyStage(link, IspStage::End);
     EndConnection(session);
     progress.SetPosition(progress.Position() + 1);
     return programmed ? UpdateOutcome::Programmed : UpdateOutcome::ProgrammingFailed;

@@ -12,6 +12,7 @@
 #include "flow/failure_reason.h"
 #include "isp/connection.h"
 #include "isp/update_run.h"
+#include "record/recorded_update.h"
 #include "ui/art.h"
 #include "ui/screen_reader.h"
 
@@ -367,7 +368,9 @@ void TForm1::Button3Click() {
     ProgressBar1->setVisible(true);
     AnnounceScreen();
     const UpdateOutcome outcome =
-        RunFirmwareUpdate(session_, *this, [this] { OnBootloaderOpened(); });
+        RunAndRecordFirmwareUpdate(session_, *this, [this] { OnBootloaderOpened(); },
+                                   DefaultRecordSettings())
+            .outcome;
     runInProgress_ = false;
     lastOutcome_ = outcome;
     UpdateSucceeded = outcome == UpdateOutcome::Programmed;

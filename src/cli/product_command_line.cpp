@@ -1,0 +1,30 @@
+#include "cli/product_command_line.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/command_line.h"
+#include "device/hidapi_backend.h"
+#include "image/embedded_firmware.h"
+#include "record/recorded_update.h"
+
+namespace fu {
+
+int RunProductCommandLine(int argc, char** argv, const char* qtVersion) {
+    HidapiBackend backend;
+    SystemClock clock;
+    LocalSystemView system;
+    const RecordSettings record = DefaultRecordSettings();
+    CommandLineSystem commandLine{backend, clock, system, std::cout, std::cerr};
+    commandLine.terminal = isatty(STDOUT_FILENO) == 1;
+    commandLine.programVersion = record.programVersion;
+    commandLine.qtVersion = qtVersion;
+    commandLine.firmwareLines = EmbeddedFirmwareLines();
+    commandLine.expectedChecksum = EmbeddedFirmwareChecksum();
+    commandLine.imageCaption = record.imageCaption;
+    commandLine.recordFile = record.file;
+    return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine);
+}
+
+}  // namespace fu
