@@ -12,6 +12,7 @@
 #include "image/intel_hex.h"
 #include "image/message_pump.h"
 #include "isp/connection.h"
+#include "isp/programming.h"
 #include "record/recorded_update.h"
 
 namespace fu {
@@ -40,8 +41,6 @@ constexpr std::string_view NotAllowedWhatToDo =
     "Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
     "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
     "again. Or run the updater from the desktop session. firmware-updater --report says more.";
-
-constexpr int ProgressScale = 550;
 
 // Set by SIGINT while an update runs; read between the run's steps.
 volatile std::sig_atomic_t interruptRequested = 0;
@@ -84,13 +83,15 @@ std::uint32_t ImageLength(const CommandLineSystem& system) {
 }
 
 // The bar on a terminal, redrawn in place; elsewhere a line at each 10 %.
+// 100 % is where the run leaves the bar after writing an image of `imageLength` bytes.
 class TextProgress final : public ProgressPort {
   public:
-    explicit TextProgress(CommandLineSystem& system) : system_(system) {}
+    TextProgress(CommandLineSystem& system, std::uint32_t imageLength)
+        : system_(system), end_(EndPosition(imageLength)) {}
     int Position() const override { return position_; }
     void SetPosition(int position) override {
         position_ = position;
-        const int percent = std::clamp(position * 100 / ProgressScale, 0, 100);
+        const int percent = std::clamp(position * 100 / end_, 0, 100);
         if (system_.terminal) {
             if (percent == shown_) return;
             shown_ = percent;
@@ -105,6 +106,12 @@ class TextProgress final : public ProgressPort {
             system_.out << "Progress: " << shown_ << " %\n" << std::flush;
         }
     }
+    static int EndPosition(std::uint32_t imageLength) {
+        const std::size_t rest = imageLength > FirstChunkSize ? imageLength - FirstChunkSize : 0;
+        const auto continuations =
+            static_cast<int>((rest + ContinuationChunkSize - 1) / ContinuationChunkSize);
+        return std::min(18 + continuations, TransferPositionCap) + 1;
+    }
     // Ends the bar's line before other text.
     void Finish() {
         if (drawn_) system_.out << "\n";
@@ -113,6 +120,7 @@ class TextProgress final : public ProgressPort {
 
   private:
     CommandLineSystem& system_;
+    int end_;
     int position_ = 0;
     int shown_ = -1;
     bool drawn_ = false;
@@ -228,7 +236,7 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     watch.Watch(session);
     link.waitSlice = [&watch] { watch.Check(); };
 
-    TextProgress progress(system);
+    TextProgress progress(system, ImageLength(system));
     RecordSettings settings;
     settings.file = system.recordFile;
     settings.programVersion = system.programVersion;

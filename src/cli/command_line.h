@@ -26,6 +26,10 @@ inline constexpr int LongestWaitSeconds = 86400;
 /// Everything the command line works with; the program passes the real parts, tests the
 /// simulated controller and a fixture tree. All parts are borrowed.
 struct CommandLineSystem {
+    CommandLineSystem(HidBackend& hidBackend, Clock& tickSource, const SystemView& systemView,
+                      std::ostream& output, std::ostream& errors)
+        : backend(hidBackend), clock(tickSource), system(systemView), out(output), err(errors) {}
+
     HidBackend& backend;
     Clock& clock;
     const SystemView& system;
