@@ -6,7 +6,7 @@
 namespace fu {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 template <typename T>
 json Optional(const std::optional<T>& value, int digits) {
