@@ -182,6 +182,7 @@ int Report(CommandLineSystem& system) {
     inputs.imageChecksum = system.expectedChecksum;
     inputs.imageLength = ImageLength(system);
     inputs.qtVersion = system.qtVersion;
+    inputs.qtPluginFolder = system.qtPluginFolder;
     inputs.recordFile = system.recordFile;
     WriteProblemReport(system.out, system.system, inputs);
     return Code(ExitCode::Updated);

@@ -39,6 +39,7 @@ struct CommandLineSystem {
     bool terminal = false;
     std::string programVersion;
     std::string qtVersion;
+    std::string qtPluginFolder;
     HexLines firmwareLines;
     std::uint16_t expectedChecksum = 0;
     std::string imageCaption;

@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
 
 #include "cli/command_line.h"
 #include "device/hidapi_backend.h"
+#include "flow/exit_code.h"
 #include "image/embedded_firmware.h"
 #include "record/recorded_update.h"
 
 namespace fu {
 
-int RunProductCommandLine(int argc, char** argv, const char* qtVersion) {
+int RunProductCommandLine(int argc, char** argv, const char* qtVersion,
+                          const std::string& qtPluginFolder) try {
     HidapiBackend backend;
     SystemClock clock;
     LocalSystemView system;
@@ -20,11 +23,16 @@ int RunProductCommandLine(int argc, char** argv, const char* qtVersion) {
     commandLine.terminal = isatty(STDOUT_FILENO) == 1;
     commandLine.programVersion = record.programVersion;
     commandLine.qtVersion = qtVersion;
+    commandLine.qtPluginFolder = qtPluginFolder;
     commandLine.firmwareLines = EmbeddedFirmwareLines();
     commandLine.expectedChecksum = EmbeddedFirmwareChecksum();
     commandLine.imageCaption = record.imageCaption;
     commandLine.recordFile = record.file;
     return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine);
+} catch (const std::exception& error) {
+    // Nothing of ours throws; whatever still escapes (out of memory, say) is said, not lost.
+    std::cerr << "firmware-updater: " << error.what() << "\n";
+    return static_cast<int>(ExitCode::OtherFailure);
 }
 
 }  // namespace fu

@@ -150,7 +150,24 @@ void WriteProblemReport(std::ostream& out, const SystemView& system, const Repor
         << (env("DISPLAY").empty() ? "" : ", X11 display") << (overSsh ? ", over ssh" : "") << "\n";
     const std::string platform = env("QT_QPA_PLATFORM");
     out << "Qt: " << (inputs.qtVersion.empty() ? "none" : inputs.qtVersion) << ", platform "
-        << (platform.empty() ? "chosen from the session" : platform) << "\n";
+        << (platform.empty() ? "chosen from the session" : platform);
+    // Which platforms Qt can choose from: a Wayland session without the wayland plugin runs
+    // the window through XWayland.
+    if (!inputs.qtPluginFolder.empty()) {
+        std::vector<std::string> plugins;
+        std::error_code error;
+        const fs::path folder =
+            root / fs::path(inputs.qtPluginFolder).relative_path() / "platforms";
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            std::string name = entry.path().stem().string();
+            if (name.rfind("libq", 0) == 0) plugins.push_back(name.substr(4));
+        }
+        std::sort(plugins.begin(), plugins.end());
+        out << "; platform plugins:";
+        for (const std::string& plugin : plugins) out << " " << plugin;
+        if (plugins.empty()) out << " none found";
+    }
+    out << "\n";
 
     const std::uint32_t userId = system.UserId();
     const std::vector<std::string> seats = SeatsOf(root, userId);

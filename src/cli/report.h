@@ -20,7 +20,8 @@ struct ReportInputs {
     std::string imageCaption;
     std::uint16_t imageChecksum = 0;
     std::uint32_t imageLength = 0;
-    std::string qtVersion;  // empty where the program has no Qt
+    std::string qtVersion;       // empty where the program has no Qt
+    std::string qtPluginFolder;  // where its platform plugins are looked for
     std::optional<std::filesystem::path> recordFile;
 };
 

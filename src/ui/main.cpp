@@ -1,5 +1,6 @@
 // The updater: the window over the real HID stack and the platform's device notices.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QtGlobal>
 #include <exception>
@@ -15,7 +16,10 @@
 int main(int argc, char* argv[]) {
     // Options mean the command line, which must work where no window can start: nothing of
     // Qt's GUI exists before this point.
-    if (argc > 1) return fu::RunProductCommandLine(argc, argv, qVersion());
+    if (argc > 1) {
+        return fu::RunProductCommandLine(
+            argc, argv, qVersion(), QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+    }
     QApplication application(argc, argv);
     // Nothing of ours throws; whatever still escapes (out of memory, say) is shown, not lost.
     const auto show = [](const QString& text) {

@@ -32,6 +32,9 @@ struct ReportRig {
         inputs.imageChecksum = 0xF858;
         inputs.imageLength = 20940;
         inputs.qtVersion = "6.4.2";
+        inputs.qtPluginFolder = "/usr/lib/qt6/plugins";
+        system.Write("usr/lib/qt6/plugins/platforms/libqxcb.so", "");
+        system.Write("usr/lib/qt6/plugins/platforms/libqoffscreen.so", "");
         inputs.recordFile = folder.path / "root/home/someone/.local/state/fu/updates.jsonl";
         system.environment["HOME"] = (folder.path / "root/home/someone").string();
     }
@@ -67,7 +70,7 @@ TEST(ProblemReport, SaysWhoAmIWhereAndWhatTheProgramCarries) {
               "Image: Caption_F858, checksum 0xF858, 20940 bytes\n"
               "System: Debian GNU/Linux 12 (bookworm), kernel 6.1.0-28-amd64\n"
               "Session: wayland, Wayland display\n"
-              "Qt: 6.4.2, platform chosen from the session\n"
+              "Qt: 6.4.2, platform chosen from the session; platform plugins: offscreen xcb\n"
               "This account: uid 1000, active at seat0\n"
               "udev rule: installed, /lib/udev/rules.d/60-firmware-updater.rules\n");
     EXPECT_NE(report.find("Receiver nodes: none\n"), std::string::npos);

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     const auto user = static_cast<uid_t>(std::strtoul(argv[1], nullptr, 10));
     const std::string home = argv[2];
     mkdir(home.c_str(), 0700);
-    if (chown(home.c_str(), user, user) != 0 || setgroups(0, nullptr) != 0 ||
-        setgid(user) != 0 || setuid(user) != 0 || setuid(0) == 0) {
+    if (chown(home.c_str(), user, user) != 0 || setgroups(0, nullptr) != 0 || setgid(user) != 0 ||
+        setuid(user) != 0 || setuid(0) == 0) {
         std::fprintf(stderr, "as-user: cannot become uid %u\n", static_cast<unsigned>(user));
         return 126;
     }
