@@ -172,12 +172,12 @@ TEST(RunRecord, ARunDoesNotPassOffWhatAnEarlierRunReadAsItsOwn) {
     RecordedRunFixture f(folder.path / "updates.jsonl");
     f.sim.controller.Bootloader().SetConfiguration(0x12345678, 0x9ABCDEF0);
     ASSERT_EQ(f.Run().record.result, "Updated");
-    // The same program-wide records, the next press: the device ID read 0 is refused at once.
+    // The same program-wide records, the next press, one refused before the device ID is read.
     f.sim.controller.PlugBootloader();
-    f.sim.controller.Bootloader().SetDeviceId(0);
+    f.sim.controller.Bootloader().SetVersion(0);
     const RunRecord record = f.Run().record;
     EXPECT_EQ(record.result, "NoAnswer");
-    EXPECT_EQ(record.bootloaderVersion, 38);
+    EXPECT_FALSE(record.bootloaderVersion);
     EXPECT_FALSE(record.deviceId);
     EXPECT_FALSE(record.configWords);
 }
