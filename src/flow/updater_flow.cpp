@@ -4,6 +4,7 @@
 
 #include "device/hid_device_finder.h"
 #include "isp/connection.h"
+#include "record/recorded_update.h"
 
 namespace fu {
 
@@ -207,9 +208,12 @@ void UpdaterFlow::RunUpdate() {
     screen.failureWords.clear();
     screen.progressShown = true;
     Publish();
-    // The one call of the run.
+    // The one call of the run. Its record leaves open whether the application came back: the
+    // window judges that later, on its result-due timer, and must not block for it here.
     const UpdateOutcome outcome =
-        RunFirmwareUpdate(session_, *this, [this] { OnBootloaderOpened(); });
+        RunAndRecordFirmwareUpdate(
+            session_, *this, [this] { OnBootloaderOpened(); }, DefaultRecordSettings())
+            .outcome;
     lastOutcome_ = outcome;
     state_.phase = FlowState::Phase::ResultDue;
     // The result waits for the controller to come back as its application; a run that found it

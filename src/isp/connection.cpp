@@ -47,6 +47,8 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
     ok = SendCommand(link, IspCommand::ReadConfig);
     progress.SetPosition(6);
     if (!ok) return fail();
+    connection.configWords = {ReadLe32(link.Reply(), reply_offset::Data),
+                              ReadLe32(link.Reply(), reply_offset::Data + 4)};
     progress.SetPosition(7);
     progress.SetPosition(8);
 
@@ -65,6 +67,7 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
     connection.connected = true;
     progress.SetPosition(11);
     progress.SetPosition(13);
+    NotifyStage(link, IspStage::LoadImage);
     session.image.length = 0;
     const bool loaded = LoadFirmwareImage(session.image, session.hexLines, session.messagePump);
     progress.SetPosition(14);

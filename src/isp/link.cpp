@@ -21,7 +21,9 @@ void PreparePacket(IspLink& link, IspCommand command) {
 bool SendPacket(IspLink& link) {
     link.lastError = IspError::IspNoError;
     link.sentChecksum = Checksum16(link.Packet());
-    return link.channel.WriteReport(link.outputReport);
+    const bool written = link.channel.WriteReport(link.outputReport);
+    if (link.observer) link.observer->PacketSent(link.Packet(), written);
+    return written;
 }
 
 bool ReceiveReply(IspLink& link) {
@@ -60,6 +62,10 @@ bool ReceiveReply(IspLink& link) {
         if (read.count == 0) {
             if (passed()) return timeOut();
             continue;
+        }
+        if (link.observer) {
+            link.observer->ReplyReceived(
+                std::span<const std::uint8_t>(link.replyArea).subspan(1, read.count - 1));
         }
         if (read.count < ReportSize) {
             link.lastError = IspError::IspShortReply;

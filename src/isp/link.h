@@ -21,6 +21,21 @@ enum class IspError : std::int32_t {
     IspTimeout = -3,
 };
 
+/// The steps of an update, in the order a run takes them.
+enum class IspStage { OpenBootloader, Connect, LoadImage, Write, Verify, End };
+
+/// Told what crosses the link and which step a run has reached, for a record of the run. Calls
+/// come on the run's thread, inside the link's operations: they must return at once.
+class IspObserver {
+  public:
+    virtual ~IspObserver() = default;
+    /// The 64 packet bytes just offered to the device; `written` false when the write failed.
+    virtual void PacketSent(std::span<const std::uint8_t> packet, bool written) = 0;
+    /// The bytes of one reply as read, the report-ID byte not counted (fewer than 64 when short).
+    virtual void ReplyReceived(std::span<const std::uint8_t> reply) = 0;
+    virtual void StageBegun(IspStage stage) = 0;
+};
+
 inline constexpr std::chrono::milliseconds IspShortDeadline{5000};
 inline constexpr std::chrono::milliseconds IspLongDeadline{20000};
 /// The longest a reply wait blocks before it calls the link's wait-slice hook.
@@ -46,6 +61,8 @@ struct IspLink {
     /// painted and can take a close while a reply is awaited. Unlike the run's message pumping
     /// it marks no progress; empty: the wait just blocks.
     std::function<void()> waitSlice;
+    /// Null: nothing is told. Not owned.
+    IspObserver* observer = nullptr;
 
     /// The 64 packet bytes behind the output report's ID byte.
     std::span<std::uint8_t, IspPacketSize> Packet() {
@@ -56,6 +73,11 @@ struct IspLink {
         return std::span<const std::uint8_t, 256>(replyArea).subspan<1, IspPacketSize>();
     }
 };
+
+/// Tells the observer, if any, that a run has reached `stage`.
+inline void NotifyStage(IspLink& link, IspStage stage) {
+    if (link.observer) link.observer->StageBegun(stage);
+}
 
 /// Clears the output report, puts the command and the packet counter in, advances the counter.
 void PreparePacket(IspLink& link, IspCommand command);

@@ -79,6 +79,7 @@ bool ProgramAprom(IspSession& session, ProgressPort& progress) {
         progress.SetPosition(progress.Position() - 1);
     }
 
+    NotifyStage(link, IspStage::Verify);
     std::uint16_t checksum = 0;
     if (session.connection.bootloaderVersion < FirstVersionWithChecksumInReply) {
         const auto reported = ReadApromChecksum(link, startAddress, length);

@@ -1,6 +1,7 @@
 // @brief IspSession: the program-wide records an update works on, passed by reference.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,9 @@ struct IspConnection {
     bool connected = false;
     std::uint8_t bootloaderVersion = 0;
     std::uint32_t deviceId = 0;
+    /// The device's two configuration words (reply bytes 8..11 and 12..15 of 0xA2); kept for
+    /// the run's record, the update does not use them.
+    std::array<std::uint32_t, 2> configWords{};
 };
 
 /// What the last run's failing step left behind, taken before the end command overwrote it:

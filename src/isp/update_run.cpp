@@ -29,6 +29,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
         session.failure.lastError = link.lastError;
         session.failure.deviceGone = link.channel.DeviceGone();
     };
+    NotifyStage(link, IspStage::OpenBootloader);
     link.deviceHandle.Release();
     link.deviceHandle.Assign(
         FindHidDevice(session.backend, BootloaderVendorId, BootloaderProductId));
@@ -41,8 +42,10 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
 
     link.packetCounter = 1;
     link.currentCommand = IspCommand::GetVersion;
+    NotifyStage(link, IspStage::Connect);
     if (!ConnectAndIdentify(session, progress)) {
         keepFailure();
+        NotifyStage(link, IspStage::End);
         EndConnection(session);
         progress.SetPosition(progress.Position() + 1);
         return UpdateOutcome::ConnectionFailed;
@@ -51,8 +54,10 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
 
     link.packetCounter = 1;
     link.currentCommand = IspCommand::UpdateAprom;
+    NotifyStage(link, IspStage::Write);
     const bool programmed = ProgramAprom(session, progress);
     if (!programmed) keepFailure();
+    NotifyStage(link, IspStage::End);
     EndConnection(session);
     progress.SetPosition(progress.Position() + 1);
     return programmed ? UpdateOutcome::Programmed : UpdateOutcome::ProgrammingFailed;

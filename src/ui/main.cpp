@@ -1,8 +1,11 @@
 // The updater: the window over the real HID stack and the platform's device notices.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QtGlobal>
 #include <exception>
 
+#include "cli/product_command_line.h"
 #include "device/clock.h"
 #include "device/hidapi_backend.h"
 #include "ui/form_design.h"
@@ -11,6 +14,12 @@
 #include "ui/updater_window.h"
 
 int main(int argc, char* argv[]) {
+    // Options mean the command line, which must work where no window can start: nothing of
+    // Qt's GUI exists before this point.
+    if (argc > 1) {
+        return fu::RunProductCommandLine(
+            argc, argv, qVersion(), QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+    }
     QApplication application(argc, argv);
     // Nothing of ours throws; whatever still escapes (out of memory, say) is shown, not lost.
     const auto show = [](const QString& text) {

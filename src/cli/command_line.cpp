@@ -1,0 +1,333 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <string_view>
+
+#include "cli/report.h"
+#include "device/hid_device_finder.h"
+#include "flow/exit_code.h"
+#include "flow/failure_reason.h"
+#include "image/intel_hex.h"
+#include "image/message_pump.h"
+#include "isp/connection.h"
+#include "isp/programming.h"
+#include "record/recorded_update.h"
+
+namespace fu {
+namespace {
+
+constexpr std::string_view Usage =
+    "Usage: firmware-updater [OPTION]\n"
+    "Updates the firmware of the controller's USB receiver. Without an option, opens the window.\n"
+    "\n"
+    "  --list                 the receiver's forms that are attached, and whether this account\n"
+    "                         may open each\n"
+    "  --update [--wait SECONDS]\n"
+    "                         updates the receiver in update mode without a window; waits up to\n"
+    "                         SECONDS for it to appear\n"
+    "  --report               what to paste into a bug report\n"
+    "  --version              the program's version and the firmware image it carries\n"
+    "  --help                 this text\n"
+    "\n"
+    "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller in\n"
+    "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
+    "8 unplugged, 9 written but not started, 130 interrupted.\n";
+
+constexpr std::string_view NotAllowedWhy =
+    "The controller is plugged in, but this account may not use it.";
+constexpr std::string_view NotAllowedWhatToDo =
+    "Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
+    "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
+    "again. Or run the updater from the desktop session. firmware-updater --report says more.";
+
+// Set by SIGINT while an update runs; read between the run's steps.
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void OnInterrupt(int) {
+    interruptRequested = 1;
+}
+
+// Takes SIGINT for as long as it lives, then gives back what was there.
+class InterruptScope {
+  public:
+    InterruptScope() {
+        interruptRequested = 0;
+        previous_ = std::signal(SIGINT, OnInterrupt);
+    }
+    ~InterruptScope() { std::signal(SIGINT, previous_); }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+    bool Requested() const { return interruptRequested != 0; }
+
+  private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
+int Code(ExitCode code) {
+    return static_cast<int>(code);
+}
+
+int WrongArgument(CommandLineSystem& system, const std::string& message) {
+    system.err << "firmware-updater: " << message << "\n"
+               << "Try 'firmware-updater --help'.\n";
+    return Code(ExitCode::WrongArgument);
+}
+
+// The image's length as loaded; 0 when the built-in lines do not load.
+std::uint32_t ImageLength(const CommandLineSystem& system) {
+    auto image = std::make_unique<FirmwareImage>();
+    NoMessagePump pump;
+    return LoadFirmwareImage(*image, system.firmwareLines, pump) ? image->length : 0;
+}
+
+// The bar on a terminal, redrawn in place; elsewhere a line at each 10 %.
+// 100 % is where the run leaves the bar after writing an image of `imageLength` bytes.
+class TextProgress final : public ProgressPort {
+  public:
+    TextProgress(CommandLineSystem& system, std::uint32_t imageLength)
+        : system_(system), end_(EndPosition(imageLength)) {}
+    int Position() const override { return position_; }
+    void SetPosition(int position) override {
+        position_ = position;
+        const int percent = std::clamp(position * 100 / end_, 0, 100);
+        if (system_.terminal) {
+            if (percent == shown_) return;
+            shown_ = percent;
+            constexpr int Width = 40;
+            const int filled = percent * Width / 100;
+            system_.out << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                        << std::string(static_cast<std::size_t>(Width - filled), ' ') << "] "
+                        << percent << " %" << std::flush;
+            drawn_ = true;
+        } else if (percent / 10 > shown_ / 10 || shown_ < 0) {
+            shown_ = percent / 10 * 10;
+            system_.out << "Progress: " << shown_ << " %\n" << std::flush;
+        }
+    }
+    static int EndPosition(std::uint32_t imageLength) {
+        const std::size_t rest = imageLength > FirstChunkSize ? imageLength - FirstChunkSize : 0;
+        const auto continuations =
+            static_cast<int>((rest + ContinuationChunkSize - 1) / ContinuationChunkSize);
+        return std::min(18 + continuations, TransferPositionCap) + 1;
+    }
+    // Ends the bar's line before other text.
+    void Finish() {
+        if (drawn_) system_.out << "\n";
+        drawn_ = false;
+    }
+
+  private:
+    CommandLineSystem& system_;
+    int end_;
+    int position_ = 0;
+    int shown_ = -1;
+    bool drawn_ = false;
+};
+
+// Ends a standing connection as soon as Ctrl-C is seen, from within the run's waits; the run
+// then fails on its next exchange and returns.
+class InterruptWatch final : public MessagePump {
+  public:
+    explicit InterruptWatch(const InterruptScope& scope) : scope_(scope) {}
+    void Watch(IspSession& session) { session_ = &session; }
+    void ProcessPendingMessages() override { Check(); }
+    void Check() {
+        if (!scope_.Requested() || ended_ || session_ == nullptr) return;
+        ended_ = true;
+        EndConnection(*session_);
+    }
+
+  private:
+    IspSession* session_ = nullptr;
+    const InterruptScope& scope_;
+    bool ended_ = false;
+};
+
+bool Present(HidBackend& backend, long vendorId, long productId) {
+    return FindHidDevice(backend, vendorId, productId) != nullptr;
+}
+
+int List(CommandLineSystem& system) {
+    int found = 0;
+    for (const HidInterfaceInfo& info : system.backend.ListInterfaces()) {
+        const std::string form = ReceiverFormName(info.vendorId, info.productId);
+        if (form.empty()) continue;
+        ++found;
+        OpenFailure failure = OpenFailure::None;
+        const bool opens = system.backend.Open(info.path, failure) != nullptr;
+        system.out << info.path << "  " << HexValue(info.vendorId, 4).substr(2) << ":"
+                   << HexValue(info.productId, 4).substr(2) << "  " << form << "  "
+                   << (opens                                ? "may open"
+                       : failure == OpenFailure::NotAllowed ? "not allowed"
+                                                            : "cannot open")
+                   << "\n";
+    }
+    if (found == 0) system.out << "No receiver is attached.\n";
+    return Code(ExitCode::Updated);
+}
+
+int Version(CommandLineSystem& system) {
+    system.out << "firmware-updater " << system.programVersion << "\n"
+               << "Firmware image: " << system.imageCaption << ", checksum "
+               << HexValue(system.expectedChecksum, 4) << ", " << ImageLength(system) << " bytes\n";
+    return Code(ExitCode::Updated);
+}
+
+int Report(CommandLineSystem& system) {
+    ReportInputs inputs;
+    inputs.programVersion = system.programVersion;
+    inputs.imageCaption = system.imageCaption;
+    inputs.imageChecksum = system.expectedChecksum;
+    inputs.imageLength = ImageLength(system);
+    inputs.qtVersion = system.qtVersion;
+    inputs.qtPluginFolder = system.qtPluginFolder;
+    inputs.recordFile = system.recordFile;
+    WriteProblemReport(system.out, system.system, inputs);
+    return Code(ExitCode::Updated);
+}
+
+int Update(CommandLineSystem& system, std::chrono::seconds wait) {
+    InterruptScope interrupt;
+    const auto interrupted = [&] {
+        system.out << "Stopped.\n";
+        return Code(ExitCode::Interrupted);
+    };
+
+    // The bootloader may take a moment to appear, and its node a moment more to be ours.
+    OpenFailure failure = OpenFailure::None;
+    const Ticks start = system.clock.TickCount();
+    long shownLeft = -1;
+    for (;;) {
+        failure = OpenFailure::None;
+        if (FindHidDevice(system.backend, BootloaderVendorId, BootloaderProductId, failure)) break;
+        const auto elapsed = Elapsed(start, system.clock.TickCount());
+        if (elapsed >= wait) break;
+        const long left =
+            static_cast<long>(std::chrono::ceil<std::chrono::seconds>(wait - elapsed).count());
+        if (left != shownLeft) {
+            if (system.terminal) {
+                system.out << "\rWaiting for the controller in update mode: " << left << " s  "
+                           << std::flush;
+            } else if (shownLeft < 0) {
+                system.out << "Waiting up to " << left << " s for the controller in update mode.\n";
+            }
+            shownLeft = left;
+        }
+        if (interrupt.Requested()) {
+            if (system.terminal) system.out << "\n";
+            return interrupted();
+        }
+        system.clock.Sleep(std::min<std::chrono::milliseconds>(PresencePoll, wait - elapsed));
+    }
+    if (system.terminal && shownLeft >= 0) system.out << "\n";
+    if (interrupt.Requested()) return interrupted();
+    if (failure == OpenFailure::NotAllowed) {
+        system.out << NotAllowedWhy << "\n" << NotAllowedWhatToDo << "\n";
+        return Code(ExitCode::NotAllowed);
+    }
+
+    IspLink link(system.clock);
+    IspConnection connection;
+    auto image = std::make_unique<FirmwareImage>();
+    InterruptWatch watch(interrupt);
+    IspSession session{system.backend,          link, connection, *image, system.firmwareLines,
+                       system.expectedChecksum, watch};
+    watch.Watch(session);
+    link.waitSlice = [&watch] { watch.Check(); };
+
+    TextProgress progress(system, ImageLength(system));
+    RecordSettings settings;
+    settings.file = system.recordFile;
+    settings.programVersion = system.programVersion;
+    settings.imageCaption = system.imageCaption;
+    settings.interrupted = [&interrupt] { return interrupt.Requested(); };
+    settings.awaitApplication = [&] {
+        // As the window judges it: the bootloader gone and the application there.
+        const Ticks since = system.clock.TickCount();
+        for (;;) {
+            if (!Present(system.backend, BootloaderVendorId, BootloaderProductId) &&
+                Present(system.backend, ApplicationVendorId, ApplicationProductId)) {
+                return true;
+            }
+            if (interrupt.Requested() ||
+                Elapsed(since, system.clock.TickCount()) >= ApplicationReturnWait) {
+                return false;
+            }
+            system.clock.Sleep(PresencePoll);
+        }
+    };
+    const RecordedRun run = RunAndRecordFirmwareUpdate(session, progress, nullptr, settings);
+    progress.Finish();
+    if (!run.write.problem.empty()) {
+        system.err << "firmware-updater: the record: " << run.write.problem << "\n";
+    }
+    if (interrupt.Requested()) {
+        system.out << "Stopped: "
+                   << (run.outcome == UpdateOutcome::BootloaderNotFound
+                           ? "nothing was sent to the controller.\n"
+                           : "the controller was told to end the update.\n");
+        return Code(ExitCode::Interrupted);
+    }
+    if (run.outcome == UpdateOutcome::Programmed && run.applicationStarted == true) {
+        system.out << "The firmware was updated.\n";
+        return Code(ExitCode::Updated);
+    }
+    const FailureReason reason =
+        FailureReasonFor(run.outcome, session.failure, session.expectedChecksum);
+    system.out << FailureWhy(reason, session.failure, session.expectedChecksum) << "\n"
+               << FailureWhatToDo << "\n";
+    if (reason == FailureReason::BootloaderNotFound &&
+        Present(system.backend, ApplicationVendorId, ApplicationProductId)) {
+        system.out << "The controller is attached, running its application, not in update mode.\n";
+    }
+    return Code(ExitCodeFor(reason));
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem& system) {
+    std::string command;
+    std::optional<std::chrono::seconds> wait;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--list" || argument == "--update" || argument == "--report" ||
+            argument == "--version" || argument == "--help") {
+            if (!command.empty()) {
+                return WrongArgument(system, command + " and " + argument + " do not go together");
+            }
+            command = argument;
+        } else if (argument == "--wait" || argument.rfind("--wait=", 0) == 0) {
+            std::string value;
+            if (argument == "--wait") {
+                if (i + 1 == arguments.size()) return WrongArgument(system, "--wait needs SECONDS");
+                value = arguments[++i];
+            } else {
+                value = argument.substr(7);
+            }
+            const bool digits = !value.empty() && value.size() <= 6 &&
+                                std::all_of(value.begin(), value.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits || std::stoi(value) > LongestWaitSeconds) {
+                return WrongArgument(system, "--wait takes whole seconds from 0 to " +
+                                                 std::to_string(LongestWaitSeconds) + ", not '" +
+                                                 value + "'");
+            }
+            wait = std::chrono::seconds(std::stoi(value));
+        } else {
+            return WrongArgument(system, "unknown argument '" + argument + "'");
+        }
+    }
+    if (wait && command != "--update") return WrongArgument(system, "--wait goes with --update");
+    if (command.empty() || command == "--help") {
+        system.out << Usage;
+        return Code(ExitCode::Updated);
+    }
+    if (command == "--list") return List(system);
+    if (command == "--version") return Version(system);
+    if (command == "--report") return Report(system);
+    return Update(system, wait.value_or(std::chrono::seconds(0)));
+}
+
+}  // namespace fu

@@ -1,0 +1,268 @@
+#include "cli/report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "device/hid_device_finder.h"
+#include "record/record_file.h"
+
+namespace fu {
+namespace fs = std::filesystem;
+namespace {
+
+// Where udev looks for rules, most local first.
+constexpr const char* RuleFolders[] = {"etc/udev/rules.d", "run/udev/rules.d", "lib/udev/rules.d",
+                                       "usr/lib/udev/rules.d"};
+
+std::string FirstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// KEY=value lines (os-release, uevent, logind's seat files); quotes around a value dropped.
+std::map<std::string, std::string> KeyValues(const fs::path& file) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        values[line.substr(0, equals)] = value;
+    }
+    return values;
+}
+
+std::string Shortened(const std::string& serial) {
+    if (serial.size() <= 4) return serial.empty() ? "none" : "...";
+    return "..." + serial.substr(serial.size() - 4);
+}
+
+std::string Hex4(std::uint32_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
+std::string Mode(std::uint32_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+struct ReceiverNode {
+    std::string name;  // hidraw0
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::string productName;
+    std::string serial;
+};
+
+// The hidraw nodes of the receiver's two forms, by the IDs in their HID device's uevent.
+std::vector<ReceiverNode> ReceiverNodes(const fs::path& root) {
+    std::vector<ReceiverNode> nodes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root / "sys/class/hidraw", error)) {
+        const auto uevent = KeyValues(entry.path() / "device" / "uevent");
+        const auto id = uevent.find("HID_ID");
+        if (id == uevent.end()) continue;
+        unsigned bus = 0, vendor = 0, product = 0;
+        if (std::sscanf(id->second.c_str(), "%x:%x:%x", &bus, &vendor, &product) != 3) continue;
+        if (ReceiverFormName(static_cast<std::uint16_t>(vendor),
+                             static_cast<std::uint16_t>(product))
+                .empty()) {
+            continue;
+        }
+        ReceiverNode node;
+        node.name = entry.path().filename().string();
+        node.vendorId = static_cast<std::uint16_t>(vendor);
+        node.productId = static_cast<std::uint16_t>(product);
+        if (auto name = uevent.find("HID_NAME"); name != uevent.end())
+            node.productName = name->second;
+        if (auto serial = uevent.find("HID_UNIQ"); serial != uevent.end())
+            node.serial = serial->second;
+        nodes.push_back(std::move(node));
+    }
+    std::sort(nodes.begin(), nodes.end(),
+              [](const ReceiverNode& a, const ReceiverNode& b) { return a.name < b.name; });
+    return nodes;
+}
+
+// The seats at which this account's session is the active one (logind's view).
+std::vector<std::string> SeatsOf(const fs::path& root, std::uint32_t userId) {
+    std::vector<std::string> seats;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root / "run/systemd/seats", error)) {
+        const auto seat = KeyValues(entry.path());
+        const auto active = seat.find("ACTIVE_UID");
+        if (active != seat.end() && active->second == std::to_string(userId)) {
+            seats.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(seats.begin(), seats.end());
+    return seats;
+}
+
+std::string WithoutHome(const std::string& path, const SystemView& system) {
+    const auto home = system.Environment("HOME");
+    if (home && home->size() > 1 && path.rfind(*home + "/", 0) == 0) {
+        return "~" + path.substr(home->size());
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string ReceiverFormName(std::uint16_t vendorId, std::uint16_t productId) {
+    if (vendorId == BootloaderVendorId && productId == BootloaderProductId) return "bootloader";
+    if (vendorId == ApplicationVendorId && productId == ApplicationProductId) return "application";
+    return {};
+}
+
+void WriteProblemReport(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
+    const fs::path root = system.Root();
+    const auto env = [&](const char* name) { return system.Environment(name).value_or(""); };
+
+    out << "firmware-updater " << inputs.programVersion << "\n";
+    out << "Image: " << inputs.imageCaption << ", checksum 0x" << Hex4(inputs.imageChecksum) << ", "
+        << inputs.imageLength << " bytes\n";
+
+    const auto release = KeyValues(root / "etc/os-release");
+    const auto pretty = release.find("PRETTY_NAME");
+    out << "System: " << (pretty != release.end() ? pretty->second : "unknown") << ", kernel "
+        << FirstLine(root / "proc/sys/kernel/osrelease") << "\n";
+
+    const std::string sessionType = env("XDG_SESSION_TYPE");
+    const bool overSsh = !env("SSH_CONNECTION").empty() || !env("SSH_TTY").empty();
+    out << "Session: " << (sessionType.empty() ? "unknown" : sessionType)
+        << (env("WAYLAND_DISPLAY").empty() ? "" : ", Wayland display")
+        << (env("DISPLAY").empty() ? "" : ", X11 display") << (overSsh ? ", over ssh" : "") << "\n";
+    const std::string platform = env("QT_QPA_PLATFORM");
+    out << "Qt: " << (inputs.qtVersion.empty() ? "none" : inputs.qtVersion) << ", platform "
+        << (platform.empty() ? "chosen from the session" : platform);
+    // Which platforms Qt can choose from: a Wayland session without the wayland plugin runs
+    // the window through XWayland.
+    if (!inputs.qtPluginFolder.empty()) {
+        std::vector<std::string> plugins;
+        std::error_code error;
+        const fs::path folder =
+            root / fs::path(inputs.qtPluginFolder).relative_path() / "platforms";
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            std::string name = entry.path().stem().string();
+            if (name.rfind("libq", 0) == 0) plugins.push_back(name.substr(4));
+        }
+        std::sort(plugins.begin(), plugins.end());
+        out << "; platform plugins:";
+        for (const std::string& plugin : plugins) out << " " << plugin;
+        if (plugins.empty()) out << " none found";
+    }
+    out << "\n";
+
+    const std::uint32_t userId = system.UserId();
+    const std::vector<std::string> seats = SeatsOf(root, userId);
+    out << "This account: uid " << userId << ", "
+        << (seats.empty() ? std::string("active at no seat") : "active at " + seats.front())
+        << "\n";
+
+    std::string rule;
+    std::error_code error;
+    for (const char* folder : RuleFolders) {
+        if (fs::exists(root / folder / UdevRuleName, error)) {
+            rule = "/" + std::string(folder) + "/" + UdevRuleName;
+            break;
+        }
+    }
+    out << "udev rule: " << (rule.empty() ? std::string("not installed") : "installed, " + rule)
+        << "\n";
+
+    const std::vector<ReceiverNode> nodes = ReceiverNodes(root);
+    out << "Receiver nodes: " << (nodes.empty() ? "none" : std::to_string(nodes.size())) << "\n";
+    for (const ReceiverNode& node : nodes) {
+        const std::string path = "/dev/" + node.name;
+        out << "  " << path << "  " << Hex4(node.vendorId) << ":" << Hex4(node.productId) << " ("
+            << ReceiverFormName(node.vendorId, node.productId) << ")";
+        if (!node.productName.empty()) out << "  \"" << node.productName << "\"";
+        out << "  serial " << Shortened(node.serial) << "\n";
+        const std::optional<NodeFacts> facts = system.Node(root / "dev" / node.name);
+        if (!facts) {
+            out << "    no device node: udev has not made it (yet)\n";
+            continue;
+        }
+        out << "    owner " << system.UserName(facts->ownerId) << ":"
+            << system.GroupName(facts->groupId) << ", mode " << Mode(facts->mode) << ", ACL ";
+        if (facts->aclUsers.empty()) out << "none";
+        bool aclNamesUs = false;
+        for (std::size_t i = 0; i < facts->aclUsers.size(); ++i) {
+            const AclUser& user = facts->aclUsers[i];
+            aclNamesUs = aclNamesUs || (user.userId == userId && user.read && user.write);
+            out << (i ? ", " : "") << "user " << user.userId << ":" << (user.read ? "r" : "-")
+                << (user.write ? "w" : "-");
+        }
+        out << "\n";
+        if (facts->canOpen) {
+            out << "    this account may open it\n";
+            continue;
+        }
+        out << "    this account may not open it: ";
+        if (rule.empty()) {
+            out << "no rule: " << UdevRuleName << " is not installed, so no one at the seat is "
+                << "given access\n";
+        } else if (seats.empty() && overSsh) {
+            out << "a session without a seat (ssh): the rule gives access only to the user at "
+                << "the seat; run it from the desktop session\n";
+        } else if (seats.empty()) {
+            out << "no seat: no session of this account is active at a seat, and the rule "
+                << "gives access only to the user at the seat\n";
+        } else if (!aclNamesUs) {
+            out << "the node's ACL does not name this account: reload udev's rules, then "
+                << "unplug the receiver and plug it in again\n";
+        } else {
+            out << "unknown (the ACL names this account)\n";
+        }
+    }
+
+    if (!inputs.recordFile) {
+        out << "Record: none (no home folder)\n";
+        return;
+    }
+    bool damaged = false;
+    const std::vector<RunRecord> runs = ReadRunRecords(*inputs.recordFile, &damaged);
+    out << "Record: " << WithoutHome(inputs.recordFile->string(), system);
+    if (damaged) {
+        out << " (damaged; the next run sets it aside)\n";
+        return;
+    }
+    out << " (" << runs.size() << (runs.size() == 1 ? " run" : " runs") << ")\n";
+    const std::size_t first = runs.size() > ReportedRunCount ? runs.size() - ReportedRunCount : 0;
+    for (std::size_t i = first; i < runs.size(); ++i) {
+        const RunRecord& run = runs[i];
+        out << "  " << run.start << "  " << run.result;
+        if (!run.why.empty()) out << ": " << run.why;
+        out << "\n    " << (run.devicePath.empty() ? "no device" : run.devicePath);
+        if (run.bootloaderVersion) {
+            out << ", bootloader version " << static_cast<unsigned>(*run.bootloaderVersion);
+        }
+        if (run.deviceId) out << ", device ID " << HexValue(*run.deviceId, 8);
+        out << ", last error " << run.lastError << ", " << run.wallTime.count() << " ms";
+        for (const StageRecord& stage : run.stages) {
+            if (stage.outcome != "ok") {
+                out << ", " << stage.outcome << " in " << stage.stage;
+                break;
+            }
+        }
+        out << "\n";
+    }
+}
+
+}  // namespace fu

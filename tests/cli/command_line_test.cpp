@@ -1,0 +1,284 @@
+// The command line over the simulated controller: one row per exit code of --update, the
+// arguments it refuses, --list, --version, and Ctrl-C in the middle of the transfer.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/fixture_system.h"
+#include "image/embedded_firmware.h"
+#include "isp/packet.h"
+#include "record/record_file.h"
+#include "record/scratch_folder.h"
+#include "sim/simulated_setup.h"
+
+namespace fu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command line on the simulated controller, with its record in a scratch folder.
+struct CommandLineRig {
+    CommandLineRig() : system(folder.path / "root") {
+        sim.controller.Bootloader().SetVersion(38);
+        commandLine.programVersion = "9.8.7";
+        commandLine.firmwareLines = EmbeddedFirmwareLines();
+        commandLine.expectedChecksum = EmbeddedFirmwareChecksum();
+        commandLine.imageCaption = std::string(EmbeddedFirmwareCaption());
+        commandLine.recordFile = folder.path / "state" / "updates.jsonl";
+    }
+    int Run(std::vector<std::string> arguments) { return RunCommandLine(arguments, commandLine); }
+    std::vector<std::uint32_t> DeliveredCommands() const {
+        std::vector<std::uint32_t> commands;
+        for (const PacketRecord& packet : sim.controller.Packets()) {
+            if (packet.delivered) commands.push_back(ReadLe32(packet.packet, 0));
+        }
+        return commands;
+    }
+
+    ScratchFolder folder;
+    SimulatedSetup sim;
+    FixtureSystem system;
+    std::ostringstream out, err;
+    CommandLineSystem commandLine{sim.backend, sim.clock, system, out, err};
+};
+
+TEST(CommandLineUpdate, ExitCodePerOutcome) {
+    struct Row {
+        const char* name;
+        std::function<void(CommandLineRig&)> arrange;
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* says;
+    };
+    const auto plugged = [](CommandLineRig& rig) { rig.sim.controller.PlugBootloader(); };
+    const auto withFault = [](FaultPlan fault) {
+        return [fault](CommandLineRig& rig) {
+            rig.sim.controller.PlugBootloader();
+            rig.sim.controller.InjectFault(fault);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"Updated", plugged, {"--update"}, 0, "The firmware was updated."},
+        {"NotFound",
+         [](CommandLineRig&) {},
+         {"--update"},
+         3,
+         "No controller in update mode was found."},
+        {"NotFoundAfterTheWait",
+         [](CommandLineRig&) {},
+         {"--update", "--wait", "2"},
+         3,
+         "No controller in update mode was found."},
+        {"NotFoundButRunningItsApplication",
+         [](CommandLineRig& rig) { rig.sim.controller.PlugApplication(); },
+         {"--update"},
+         3,
+         "running its application"},
+        {"NotAllowed",
+         [](CommandLineRig& rig) {
+             rig.sim.controller.PlugBootloader();
+             rig.sim.backend.SetOpenAllowed(false);
+         },
+         {"--update"},
+         4,
+         "this account may not use it"},
+        {"NoAnswer",
+         withFault(Fault(SimFault::NoReply, 3)),
+         {"--update"},
+         5,
+         "The controller did not answer."},
+        {"DamagedReplies",
+         withFault(Fault(SimFault::WrongEcho, 3)),
+         {"--update"},
+         6,
+         "The controller's replies were damaged."},
+        {"ChecksumMismatch",
+         withFault(Fault(SimFault::WrongChecksum, 1, true)),
+         {"--update"},
+         7,
+         "The checksum did not match"},
+        {"Unplugged",
+         withFault(Fault(SimFault::UnplugAfter, 100)),
+         {"--update"},
+         8,
+         "The controller was unplugged."},
+        {"NotStarted",
+         [](CommandLineRig& rig) {
+             rig.sim.controller.PlugBootloader();
+             rig.sim.controller.SetApplicationStartDelay(std::chrono::hours(1));
+         },
+         {"--update"},
+         9,
+         "The firmware was written, but the controller did not start it."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandLineRig rig;
+        row.arrange(rig);
+        EXPECT_EQ(rig.Run(row.arguments), row.exitCode);
+        EXPECT_NE(rig.out.str().find(row.says), std::string::npos) << rig.out.str();
+        if (row.exitCode != 0 && row.exitCode != 4) {
+            EXPECT_NE(rig.out.str().find("hold Reset"), std::string::npos) << rig.out.str();
+        }
+        EXPECT_EQ(rig.err.str(), "");
+        // Every run that went for the bootloader leaves one line; "not allowed" never ran.
+        EXPECT_EQ(ReadRunRecords(*rig.commandLine.recordFile).size(), row.exitCode == 4 ? 0u : 1u);
+    }
+}
+
+// The simulated clock, with the receiver plugged in once it reads `plugAt` or later.
+class PluggingClock final : public Clock {
+  public:
+    PluggingClock(SimulatedSetup& sim, std::chrono::milliseconds plugAt)
+        : sim_(sim), plugAt_(plugAt) {}
+    Ticks TickCount() override {
+        if (!plugged_ && sim_.clock.Now() >= plugAt_) {
+            plugged_ = true;
+            sim_.controller.PlugBootloader();
+        }
+        return sim_.clock.TickCount();
+    }
+    void Sleep(std::chrono::milliseconds duration) override { sim_.clock.Sleep(duration); }
+
+  private:
+    SimulatedSetup& sim_;
+    std::chrono::milliseconds plugAt_;
+    bool plugged_ = false;
+};
+
+TEST(CommandLineUpdate, WaitsForTheBootloaderToArrive) {
+    CommandLineRig rig;
+    PluggingClock clock(rig.sim, std::chrono::seconds(3));
+    CommandLineSystem commandLine{rig.sim.backend, clock, rig.system, rig.out, rig.err};
+    commandLine.firmwareLines = rig.commandLine.firmwareLines;
+    commandLine.expectedChecksum = rig.commandLine.expectedChecksum;
+    commandLine.recordFile = rig.commandLine.recordFile;
+    EXPECT_EQ(RunCommandLine({"--update", "--wait=10"}, commandLine), 0) << rig.out.str();
+    EXPECT_NE(rig.out.str().find("Waiting up to 10 s"), std::string::npos);
+    EXPECT_GE(rig.sim.clock.Now(), std::chrono::seconds(3));
+    EXPECT_LT(rig.sim.clock.Now(), std::chrono::seconds(10));
+}
+
+TEST(CommandLineUpdate, ProgressAsALinePerTenPercentOffATerminal) {
+    CommandLineRig rig;
+    rig.sim.controller.PlugBootloader();
+    ASSERT_EQ(rig.Run({"--update"}), 0);
+    std::string expected;
+    for (int percent = 0; percent <= 100; percent += 10) {
+        expected += "Progress: " + std::to_string(percent) + " %\n";
+    }
+    EXPECT_EQ(rig.out.str().substr(0, expected.size()), expected) << rig.out.str();
+}
+
+TEST(CommandLineUpdate, ProgressAsABarOnATerminal) {
+    CommandLineRig rig;
+    rig.commandLine.terminal = true;
+    rig.sim.controller.PlugBootloader();
+    ASSERT_EQ(rig.Run({"--update"}), 0);
+    const std::string text = rig.out.str();
+    EXPECT_NE(text.find("\r[####"), std::string::npos);
+    EXPECT_EQ(text.find("Progress:"), std::string::npos);
+    // The bar's line is ended before the result.
+    EXPECT_NE(text.find(" %\nThe firmware was updated.\n"), std::string::npos) << text;
+}
+
+TEST(CommandLineUpdate, CtrlCMidTransferSendsTheEndCommandThenExits130) {
+    CommandLineRig rig;
+    rig.sim.controller.PlugBootloader();
+    // The person presses Ctrl-C as the device takes the 100th packet, in the transfer.
+    struct PressAt final : SimObserver {
+        void PacketReceived(const PacketRecord& packet) override {
+            if (packet.ordinal == 100) std::raise(SIGINT);
+        }
+    } press;
+    rig.sim.controller.AddObserver(press);
+    const int code = rig.Run({"--update"});
+    rig.sim.controller.RemoveObserver(press);
+    EXPECT_EQ(code, 130);
+    const std::vector<std::uint32_t> commands = rig.DeliveredCommands();
+    // The end command is the last thing the device received, right after the interrupted one
+    // or its successor.
+    ASSERT_GE(commands.size(), 101u);
+    EXPECT_LE(commands.size(), 102u);
+    EXPECT_EQ(commands.back(), CommandCode(IspCommand::RunAprom));
+    EXPECT_NE(rig.out.str().find("told to end the update"), std::string::npos) << rig.out.str();
+    const std::vector<RunRecord> runs = ReadRunRecords(*rig.commandLine.recordFile);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].result, "Interrupted");
+    // The SIGINT handler is given back: a later Ctrl-C is the shell's again.
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
+}
+
+TEST(CommandLineUpdate, ARecordThatCannotBeWrittenIsSaidOnStandardErrorOnly) {
+    CommandLineRig rig;
+    rig.sim.controller.PlugBootloader();
+    std::ofstream(rig.folder.path / "state") << "not a folder";
+    EXPECT_EQ(rig.Run({"--update"}), 0);
+    EXPECT_NE(rig.out.str().find("The firmware was updated."), std::string::npos);
+    EXPECT_NE(rig.err.str().find("firmware-updater: the record: cannot create"), std::string::npos)
+        << rig.err.str();
+}
+
+TEST(CommandLineArguments, WrongArgumentsExitTwoWithAMessage) {
+    struct Row {
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    const std::vector<Row> rows = {
+        {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+        {{"update"}, "unknown argument 'update'"},
+        {{"--update", "--wait"}, "--wait needs SECONDS"},
+        {{"--update", "--wait", "ten"}, "--wait takes whole seconds"},
+        {{"--update", "--wait", "-1"}, "--wait takes whole seconds"},
+        {{"--update", "--wait", "86401"}, "--wait takes whole seconds"},
+        {{"--update", "--wait="}, "--wait takes whole seconds"},
+        {{"--list", "--wait", "3"}, "--wait goes with --update"},
+        {{"--list", "--update"}, "--list and --update do not go together"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.back());
+        CommandLineRig rig;
+        rig.sim.controller.PlugBootloader();
+        EXPECT_EQ(rig.Run(row.arguments), 2);
+        EXPECT_NE(rig.err.str().find(row.says), std::string::npos) << rig.err.str();
+        EXPECT_NE(rig.err.str().find("--help"), std::string::npos);
+        EXPECT_EQ(rig.out.str(), "");
+        // Nothing was sent to the device.
+        EXPECT_TRUE(rig.sim.controller.Packets().empty());
+    }
+}
+
+TEST(CommandLineList, EachAttachedFormWithWhetherItMayBeOpened) {
+    CommandLineRig rig;
+    rig.sim.backend.AddInterface({"/dev/hidraw7", 0x046D, 0xC52B});
+    rig.sim.backend.AddInterface({"/dev/hidraw3", 0x0C12, 0x1CF6}, OpenFailure::NotAllowed);
+    rig.sim.controller.PlugBootloader();
+    EXPECT_EQ(rig.Run({"--list"}), 0);
+    EXPECT_EQ(rig.out.str(),
+              "/dev/hidraw3  0C12:1CF6  application  not allowed\n"
+              "sim:bootloader  0416:A316  bootloader  may open\n");
+    // Listing never speaks to the device.
+    EXPECT_TRUE(rig.sim.controller.Packets().empty());
+
+    CommandLineRig empty;
+    EXPECT_EQ(empty.Run({"--list"}), 0);
+    EXPECT_EQ(empty.out.str(), "No receiver is attached.\n");
+}
+
+TEST(CommandLineVersion, NamesTheProgramAndTheImageItCarries) {
+    CommandLineRig rig;
+    EXPECT_EQ(rig.Run({"--version"}), 0);
+    EXPECT_EQ(rig.out.str(),
+              "firmware-updater 9.8.7\nFirmware image: " + std::string(EmbeddedFirmwareCaption()) +
+                  ", checksum 0xF858, 20940 bytes\n");
+}
+
+}  // namespace
+}  // namespace fu

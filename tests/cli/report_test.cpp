@@ -1,0 +1,181 @@
+// --report on a fixture folder tree standing for sysfs, /dev, /etc and /run: the system's
+// lines, each receiver node with why it may not be opened, and the last runs of the record.
+#include "cli/report.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/fixture_system.h"
+#include "record/record_file.h"
+#include "record/scratch_folder.h"
+
+namespace fu {
+namespace {
+
+constexpr const char* BootloaderHidId = "0003:00000416:0000A316";
+constexpr const char* ApplicationHidId = "0003:00000C12:00001CF6";
+
+struct ReportRig {
+    ReportRig() : system(folder.path / "root") {
+        system.Write("etc/os-release",
+                     "NAME=\"Debian GNU/Linux\"\n"
+                     "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+        system.Write("proc/sys/kernel/osrelease", "6.1.0-28-amd64\n");
+        system.environment = {{"HOME", "/home/someone"},
+                              {"XDG_SESSION_TYPE", "wayland"},
+                              {"WAYLAND_DISPLAY", "wayland-0"}};
+        inputs.programVersion = "9.8.7";
+        inputs.imageCaption = "Caption_F858";
+        inputs.imageChecksum = 0xF858;
+        inputs.imageLength = 20940;
+        inputs.qtVersion = "6.4.2";
+        inputs.qtPluginFolder = "/usr/lib/qt6/plugins";
+        system.Write("usr/lib/qt6/plugins/platforms/libqxcb.so", "");
+        system.Write("usr/lib/qt6/plugins/platforms/libqoffscreen.so", "");
+        inputs.recordFile = folder.path / "root/home/someone/.local/state/fu/updates.jsonl";
+        system.environment["HOME"] = (folder.path / "root/home/someone").string();
+    }
+    void InstallRule() { system.Write("lib/udev/rules.d/60-firmware-updater.rules", "# rule\n"); }
+    void Seat(std::uint32_t activeUser) {
+        system.Write("run/systemd/seats/seat0",
+                     "IS_SEAT0=1\nACTIVE=c1\nACTIVE_UID=" + std::to_string(activeUser) + "\n");
+    }
+    std::string Report() {
+        std::ostringstream out;
+        WriteProblemReport(out, system, inputs);
+        return out.str();
+    }
+
+    ScratchFolder folder;
+    FixtureSystem system;
+    ReportInputs inputs;
+};
+
+NodeFacts RootOnly() {
+    NodeFacts facts;
+    facts.mode = 0600;
+    return facts;
+}
+
+TEST(ProblemReport, SaysWhoAmIWhereAndWhatTheProgramCarries) {
+    ReportRig rig;
+    rig.InstallRule();
+    rig.Seat(1000);
+    const std::string report = rig.Report();
+    EXPECT_EQ(report.substr(0, report.find("Receiver nodes")),
+              "firmware-updater 9.8.7\n"
+              "Image: Caption_F858, checksum 0xF858, 20940 bytes\n"
+              "System: Debian GNU/Linux 12 (bookworm), kernel 6.1.0-28-amd64\n"
+              "Session: wayland, Wayland display\n"
+              "Qt: 6.4.2, platform chosen from the session; platform plugins: offscreen xcb\n"
+              "This account: uid 1000, active at seat0\n"
+              "udev rule: installed, /lib/udev/rules.d/60-firmware-updater.rules\n");
+    EXPECT_NE(report.find("Receiver nodes: none\n"), std::string::npos);
+}
+
+TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheLikelyReason) {
+    struct Row {
+        const char* name;
+        bool rule;
+        std::optional<std::uint32_t> seatUser;
+        bool ssh;
+        std::vector<AclUser> acl;
+        const char* reason;
+    };
+    const std::vector<Row> rows = {
+        {"NoRule", false, 1000, false, {}, "may not open it: no rule: 60-firmware-updater.rules"},
+        {"NoSeat", true, std::nullopt, false, {}, "may not open it: no seat: no session"},
+        {"AnotherUserAtTheSeat",
+         true,
+         1001,
+         false,
+         {{1001, true, true}},
+         "may not open it: no seat: no session"},
+        {"OverSsh", true, std::nullopt, true, {}, "a session without a seat (ssh)"},
+        {"AtTheSeatButNoAcl", true, 1000, false, {}, "the node's ACL does not name this account"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReportRig rig;
+        if (row.rule) rig.InstallRule();
+        if (row.seatUser) rig.Seat(*row.seatUser);
+        if (row.ssh) rig.system.environment["SSH_CONNECTION"] = "10.0.0.1 5 10.0.0.2 22";
+        NodeFacts facts = RootOnly();
+        facts.aclUsers = row.acl;
+        rig.system.AddHidraw("hidraw2", BootloaderHidId, "SN0123456789ABCD", facts);
+        const std::string report = rig.Report();
+        EXPECT_NE(
+            report.find("Receiver nodes: 1\n"
+                        "  /dev/hidraw2  0416:A316 (bootloader)  \"Receiver\"  serial ...ABCD\n"
+                        "    owner root:root, mode 0600, ACL "),
+            std::string::npos)
+            << report;
+        EXPECT_NE(report.find(row.reason), std::string::npos) << report;
+        // The serial number is shortened everywhere.
+        EXPECT_EQ(report.find("SN0123"), std::string::npos);
+    }
+}
+
+TEST(ProblemReport, ListsOnlyTheReceiversNodesAndWhichMayBeOpened) {
+    ReportRig rig;
+    rig.InstallRule();
+    rig.Seat(1000);
+    NodeFacts allowed = RootOnly();
+    allowed.aclUsers = {{1000, true, true}};
+    allowed.canOpen = true;
+    rig.system.AddHidraw("hidraw0", "0003:0000046D:0000C52B", "mouse", RootOnly());
+    rig.system.AddHidraw("hidraw1", ApplicationHidId, "ab", allowed);
+    rig.system.AddHidraw("hidraw4", BootloaderHidId, "", std::nullopt);
+    const std::string report = rig.Report();
+    const auto nodes = report.substr(report.find("Receiver nodes"));
+    EXPECT_EQ(nodes.substr(0, nodes.find("Record")),
+              "Receiver nodes: 2\n"
+              "  /dev/hidraw1  0C12:1CF6 (application)  \"Receiver\"  serial ...\n"
+              "    owner root:root, mode 0600, ACL user 1000:rw\n"
+              "    this account may open it\n"
+              "  /dev/hidraw4  0416:A316 (bootloader)  \"Receiver\"  serial none\n"
+              "    no device node: udev has not made it (yet)\n");
+}
+
+TEST(ProblemReport, TheLastFiveRunsOfTheRecordNewestLast) {
+    ReportRig rig;
+    for (int i = 1; i <= 7; ++i) {
+        RunRecord run;
+        run.start = "2026-12-0" + std::to_string(i) + "T10:00:00Z";
+        run.result = i == 7 ? "Unplugged" : "Updated";
+        run.why = i == 7 ? "The controller was unplugged." : "";
+        run.devicePath = "/dev/hidraw2";
+        run.bootloaderVersion = 38;
+        run.deviceId = 0x12345;
+        run.lastError = i == 7 ? "IspTimeout" : "IspNoError";
+        run.wallTime = std::chrono::milliseconds(2500);
+        run.stages = {{"open", "ok", {}}, {"write", i == 7 ? "failed" : "ok", {}}};
+        ASSERT_TRUE(AppendRunRecord(*rig.inputs.recordFile, run).written);
+    }
+    const std::string report = rig.Report();
+    const auto record = report.substr(report.find("Record: "));
+    EXPECT_EQ(record.substr(0, record.find('\n')),
+              "Record: ~/.local/state/fu/updates.jsonl (7 runs)");
+    EXPECT_EQ(report.find("2026-12-02"), std::string::npos);
+    EXPECT_NE(report.find("2026-12-03T10:00:00Z  Updated\n"), std::string::npos);
+    EXPECT_NE(report.find("2026-12-07T10:00:00Z  Unplugged: The controller was unplugged.\n"
+                          "    /dev/hidraw2, bootloader version 38, device ID 0x00012345, last "
+                          "error IspTimeout, 2500 ms, failed in write\n"),
+              std::string::npos)
+        << report;
+    // The home folder is not shown.
+    EXPECT_EQ(report.find(rig.folder.path.string()), std::string::npos) << report;
+}
+
+TEST(ProblemReport, ADamagedRecordIsSaidNotRead) {
+    ReportRig rig;
+    rig.system.Write("home/someone/.local/state/fu/updates.jsonl", "{not json\n");
+    const std::string report = rig.Report();
+    EXPECT_NE(report.find("(damaged; the next run sets it aside)"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace fu

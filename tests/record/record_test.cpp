@@ -1,0 +1,302 @@
+// The record of update runs: what a run's line holds, the file's bounds, and what happens when
+// the file cannot be written or is damaged. Runs go through the simulated controller.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/embedded_firmware.h"
+#include "record/record_file.h"
+#include "record/recorded_update.h"
+#include "record/scratch_folder.h"
+#include "sim/simulated_setup.h"
+
+namespace fu {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BarProgress final : public ProgressPort {
+  public:
+    int Position() const override { return position_; }
+    void SetPosition(int position) override { position_ = position; }
+
+  private:
+    int position_ = 0;
+};
+
+std::vector<std::string> Lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// One update over a fresh simulated controller in its bootloader, recorded into `file`.
+struct RecordedRunFixture {
+    explicit RecordedRunFixture(fs::path recordFile) {
+        sim.controller.Bootloader().SetVersion(38);
+        sim.controller.PlugBootloader();
+        settings.file = std::move(recordFile);
+        settings.programVersion = "9.8.7";
+        settings.imageCaption = std::string(EmbeddedFirmwareCaption());
+        settings.now = [] { return std::chrono::system_clock::from_time_t(1'800'000'000); };
+        settings.awaitApplication = [this] {
+            sim.clock.Sleep(std::chrono::milliseconds(500));
+            sim.backend.ListInterfaces();  // lets the controller's due events happen
+            return sim.controller.Form() == UsbForm::Application;
+        };
+    }
+    RecordedRun Run() {
+        IspSession session{sim.backend,
+                           link,
+                           connection,
+                           *image,
+                           EmbeddedFirmwareLines(),
+                           EmbeddedFirmwareChecksum(),
+                           pump};
+        return RunAndRecordFirmwareUpdate(session, progress, nullptr, settings);
+    }
+
+    SimulatedSetup sim;
+    IspLink link{sim.clock};
+    IspConnection connection;
+    std::unique_ptr<FirmwareImage> image = std::make_unique<FirmwareImage>();
+    NoMessagePump pump;
+    BarProgress progress;
+    RecordSettings settings;
+};
+
+TEST(RunRecord, FailedRunKeepsWhatTheDeviceSaidTheStagesAndTheLastSixteenPackets) {
+    ScratchFolder folder;
+    RecordedRunFixture f(folder.path / "state" / "updates.jsonl");
+    f.sim.controller.Bootloader().SetConfiguration(0x12345678, 0x9ABCDEF0);
+    f.sim.controller.InjectFault(SimFault::UnplugAfter, 100);
+    const RecordedRun run = f.Run();
+    ASSERT_TRUE(run.write.written) << run.write.problem;
+
+    const std::vector<std::string> lines = Lines(*f.settings.file);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::optional<RunRecord> read = RunRecordFromJson(lines[0]);
+    ASSERT_TRUE(read);
+    const RunRecord& record = *read;
+    EXPECT_EQ(record.start, "2027-01-15T08:00:00Z");
+    EXPECT_EQ(record.programVersion, "9.8.7");
+    EXPECT_EQ(record.imageCaption, EmbeddedFirmwareCaption());
+    EXPECT_EQ(record.imageChecksum, EmbeddedFirmwareChecksum());
+    EXPECT_EQ(record.imageLength, 20940u);
+    EXPECT_EQ(record.devicePath, SimBackend::BootloaderPath);
+    EXPECT_EQ(record.vendorId, 0x0416);
+    EXPECT_EQ(record.productId, 0xA316);
+    EXPECT_EQ(record.bootloaderVersion, 38);
+    EXPECT_EQ(record.deviceId, f.sim.controller.Bootloader().DeviceId());
+    ASSERT_TRUE(record.configWords);
+    EXPECT_EQ(*record.configWords, (std::array<std::uint32_t, 2>{0x12345678, 0x9ABCDEF0}));
+    EXPECT_EQ(record.outcome, "ProgrammingFailed");
+    EXPECT_EQ(record.result, "Unplugged");
+    EXPECT_EQ(record.why, "The controller was unplugged.");
+    EXPECT_TRUE(record.deviceGone);
+    EXPECT_EQ(record.lastError, "IspTimeout");
+    EXPECT_FALSE(record.applicationStarted);
+
+    std::vector<std::string> stages, outcomes;
+    for (const StageRecord& stage : record.stages) {
+        stages.push_back(stage.stage);
+        outcomes.push_back(stage.outcome);
+    }
+    EXPECT_EQ(stages, (std::vector<std::string>{"open", "connect", "load-image", "write", "end"}));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "ok", "ok", "failed", "ok"}));
+    // The erase alone takes the simulated controller 100 ms.
+    EXPECT_GE(record.stages[3].time, std::chrono::milliseconds(100));
+    EXPECT_GE(record.wallTime, record.stages[3].time);
+
+    // The ring ends on the end command that found the device gone, after the packet the
+    // device took before it went away (as the device saw it) and the reply before that.
+    ASSERT_EQ(record.packets.size(), PacketRingSize);
+    const auto at = [&](std::size_t fromEnd) { return record.packets[PacketRingSize - fromEnd]; };
+    EXPECT_EQ(at(1).direction, "not-sent");
+    EXPECT_EQ(at(1).hex.substr(0, 8), "ab000000");
+    EXPECT_EQ(at(2).direction, "sent");
+    std::string seen;
+    for (const std::uint8_t byte : f.sim.controller.Packets().at(99).packet) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        seen += digits;
+    }
+    EXPECT_EQ(at(2).hex, seen);
+    EXPECT_EQ(at(2).hex.substr(0, 8), "00000000");  // a continuation
+    EXPECT_EQ(at(3).direction, "received");
+    EXPECT_EQ(at(3).hex.size(), 128u);
+    EXPECT_LE(at(3).at, at(2).at);
+}
+
+TEST(RunRecord, OutcomesAndTheirFailingStage) {
+    struct Row {
+        const char* name;
+        std::vector<FaultPlan> faults;
+        bool plugged;
+        const char* result;
+        const char* failedStage;  // null: none failed
+        bool packetsKept;
+    };
+    FaultPlan wrongChecksum = Fault(SimFault::WrongChecksum, 1, true);
+    const std::vector<Row> rows = {
+        {"Updated", {}, true, "Updated", nullptr, false},
+        {"NotFound", {}, false, "BootloaderNotFound", "open", false},
+        {"NoAnswerAtConnect", {Fault(SimFault::NoReply, 3)}, true, "NoAnswer", "connect", true},
+        {"ChecksumMismatch", {wrongChecksum}, true, "ChecksumMismatch", "verify", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        RecordedRunFixture f(folder.path / "updates.jsonl");
+        if (!row.plugged) f.sim.controller.Unplug();
+        for (const FaultPlan& fault : row.faults) f.sim.controller.InjectFault(fault);
+        const RunRecord record = f.Run().record;
+        EXPECT_EQ(record.result, row.result);
+        std::string failed;
+        for (const StageRecord& stage : record.stages) {
+            if (stage.outcome != "ok") failed = stage.stage;
+        }
+        EXPECT_EQ(failed, row.failedStage ? row.failedStage : "");
+        EXPECT_EQ(!record.packets.empty(), row.packetsKept);
+    }
+}
+
+TEST(RunRecord, ARunDoesNotPassOffWhatAnEarlierRunReadAsItsOwn) {
+    ScratchFolder folder;
+    RecordedRunFixture f(folder.path / "updates.jsonl");
+    f.sim.controller.Bootloader().SetConfiguration(0x12345678, 0x9ABCDEF0);
+    ASSERT_EQ(f.Run().record.result, "Updated");
+    // The same program-wide records, the next press, one refused before the device ID is read.
+    f.sim.controller.PlugBootloader();
+    f.sim.controller.Bootloader().SetVersion(0);
+    const RunRecord record = f.Run().record;
+    EXPECT_EQ(record.result, "NoAnswer");
+    EXPECT_FALSE(record.bootloaderVersion);
+    EXPECT_FALSE(record.deviceId);
+    EXPECT_FALSE(record.configWords);
+}
+
+TEST(RunRecord, WrittenButNotStartedAndTheWindowsOpenVerdict) {
+    ScratchFolder folder;
+    {
+        RecordedRunFixture f(folder.path / "a.jsonl");
+        f.sim.controller.SetApplicationStartDelay(std::chrono::hours(1));
+        const RecordedRun run = f.Run();
+        EXPECT_EQ(run.record.result, "NotStarted");
+        EXPECT_EQ(run.record.applicationStarted, false);
+        EXPECT_EQ(run.record.stages.back().stage, "application-start");
+        EXPECT_EQ(run.record.stages.back().outcome, "failed");
+        EXPECT_FALSE(run.record.packets.empty());
+    }
+    {
+        // The window judges the application's return itself, later: the record leaves it open.
+        RecordedRunFixture f(folder.path / "b.jsonl");
+        f.settings.awaitApplication = nullptr;
+        const RecordedRun run = f.Run();
+        EXPECT_EQ(run.record.result, "Written");
+        EXPECT_FALSE(run.record.applicationStarted.has_value());
+        EXPECT_TRUE(run.record.packets.empty());
+    }
+}
+
+TEST(RecordFile, KeepsTheNewestFiftyRunsNewestLast) {
+    ScratchFolder folder;
+    const fs::path file = folder.path / "updates.jsonl";
+    for (int i = 1; i <= 53; ++i) {
+        RunRecord record;
+        record.start = "run " + std::to_string(i);
+        ASSERT_TRUE(AppendRunRecord(file, record).written);
+    }
+    const std::vector<RunRecord> runs = ReadRunRecords(file);
+    ASSERT_EQ(runs.size(), RecordedRunLimit);
+    EXPECT_EQ(runs.front().start, "run 4");
+    EXPECT_EQ(runs.back().start, "run 53");
+    EXPECT_FALSE(fs::exists(folder.path / "updates.jsonl.new"));
+}
+
+TEST(RecordFile, AnUnwritableFolderNeitherStopsTheRunNorChangesItsOutcome) {
+    ScratchFolder folder;
+    // A file where the folder should be: no account, root included, can create it.
+    std::ofstream(folder.path / "state") << "not a folder";
+    RecordedRunFixture f(folder.path / "state" / "firmware-updater" / "updates.jsonl");
+    const RecordedRun run = f.Run();
+    EXPECT_EQ(run.outcome, UpdateOutcome::Programmed);
+    EXPECT_EQ(run.record.result, "Updated");
+    EXPECT_FALSE(run.write.written);
+    EXPECT_NE(run.write.problem.find("cannot create"), std::string::npos) << run.write.problem;
+}
+
+TEST(RecordFile, ADamagedRecordIsSetAsideAndAFreshOneStarted) {
+    struct Row {
+        const char* name;
+        std::string content;
+    };
+    RunRecord good;
+    good.start = "earlier";
+    const std::string goodLine = RunRecordToJson(good);
+    std::string missingField = goodLine;
+    missingField.erase(missingField.find("\"wallMs\""), 12);
+    const std::vector<Row> rows = {
+        {"NotJson", goodLine + "\n{\"start\": \"cut sh\n"},
+        {"AnotherProgramsJson", "{\"hello\": 1}\n" + goodLine + "\n"},
+        {"AFieldMissing", missingField + "\n"},
+        {"BadHex", std::string(goodLine).replace(goodLine.find("0x0000"), 6, "0xZZZZ") + "\n"},
+        {"Binary", std::string("\0\x01\x02\n", 4)},
+        {"TooLarge", std::string(RecordFileSizeLimit + 1, '\n')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        const fs::path file = folder.path / "updates.jsonl";
+        const fs::path aside = folder.path / "updates.jsonl.damaged";
+        std::ofstream(aside) << "an older damaged record";
+        std::ofstream(file, std::ios::binary) << row.content;
+
+        bool damaged = false;
+        EXPECT_TRUE(ReadRunRecords(file, &damaged).empty());
+        EXPECT_TRUE(damaged);
+
+        RunRecord next;
+        next.start = "next";
+        const RecordWrite write = AppendRunRecord(file, next);
+        EXPECT_TRUE(write.written);
+        EXPECT_TRUE(write.setAside);
+        const std::vector<RunRecord> runs = ReadRunRecords(file);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].start, "next");
+        EXPECT_EQ(fs::file_size(aside), row.content.size());
+    }
+}
+
+TEST(RecordFile, DefaultPlaceFollowsXdgStateHome) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> stateHome, home;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {"StateHome", "/s", "/h", "/s/firmware-updater/updates.jsonl"},
+        {"HomeOnly", std::nullopt, "/h", "/h/.local/state/firmware-updater/updates.jsonl"},
+        {"EmptyStateHome", "", "/h", "/h/.local/state/firmware-updater/updates.jsonl"},
+        {"RelativeStateHomeIgnored", "rel", "/h", "/h/.local/state/firmware-updater/updates.jsonl"},
+        {"Nothing", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = DefaultRecordFile([&](const char* name) {
+            return std::string(name) == "XDG_STATE_HOME" ? row.stateHome
+                   : std::string(name) == "HOME"         ? row.home
+                                                         : std::nullopt;
+        });
+        EXPECT_EQ(file ? std::optional<std::string>(file->string()) : std::nullopt, row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace fu
