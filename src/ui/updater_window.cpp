@@ -10,6 +10,7 @@
 
 #include "device/hid_device_finder.h"
 #include "flow/failure_reason.h"
+#include "flow/spoken_words.h"
 #include "isp/connection.h"
 #include "isp/update_run.h"
 #include "ui/art.h"
@@ -58,7 +59,7 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
       image_(std::make_unique<FirmwareImage>()),
       session_{backend, link_, connection_, *image_, firmware.lines, firmware.expectedChecksum,
                *this} {
-    PresentAsWindow(this);
+    PresentAsWindow(this, EmbeddedFirmwareCaption());
     // The design: a fixed cream dialog frame with only a close button.
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -76,7 +77,6 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     QFont font(RegisterArtFont());
     font.setPixelSize(DesignedFontPixelSize);
     setFont(font);
-    setAccessibleName(windowTitle());
 
     // Every picture is rendered once: those of the first screen for its first paint, the others
     // right after it (PrepareOtherPictures); ticks only show and hide them.
@@ -119,7 +119,8 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(Button3Geometry);
     // The words of the strip it lies on, which a reader hears as the focus comes to it.
-    Button3->setAccessibleDescription(Image14->accessibleName());
+    Button3->setAccessibleDescription(
+        QString::fromUtf8(SpokenWords(SpokenScreen::BootloaderReady).data()));
     // Enter as well as Space presses it, as on a dialog's default button.
     Button3->setAutoDefault(true);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -131,6 +132,7 @@ TForm1::TForm1(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, F
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setAccessibleName(QStringLiteral("Update progress"));
+    ReportProgressInSteps(ProgressBar1);
 
     // Between the failure picture's cross and its status strip, where the bar was.
     FailureReason = new QLabel(this);
@@ -502,29 +504,40 @@ void TForm1::SetPosition(int position) {
 }
 
 void TForm1::AnnounceScreen() {
-    // What the screen says: the status strip's lettering where one is up, else the picture's.
-    Picture* shown = Image1;
-    for (Picture* picture :
-         {Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9, Image10, Image11, Image12,
-          Image18, Image19, ImageNotAllowed, Image13, Image14, Image15, Image16, Image17}) {
-        if (picture->isVisibleTo(this)) shown = picture;
+    // The screen up, told by its pictures: a status strip where one is up, else the screen
+    // picture; the last one up in this order wins. Only the background: nothing to tell yet.
+    const std::pair<const Picture*, SpokenScreen> screens[] = {
+        {Image2, SpokenScreen::NothingAttached},
+        {Image3, SpokenScreen::NothingAttached},
+        {Image4, SpokenScreen::NothingAttached},
+        {Image5, SpokenScreen::NothingAttached},
+        {Image6, SpokenScreen::BootloaderReady},
+        {Image7, SpokenScreen::Updating},
+        {Image8, SpokenScreen::Updating},
+        {Image9, SpokenScreen::Updating},
+        {Image10, SpokenScreen::Updating},
+        {Image11, SpokenScreen::Succeeded},
+        {Image12, SpokenScreen::Failed},
+        {Image18, SpokenScreen::ApplicationRunning},
+        {Image19, SpokenScreen::ApplicationRunning},
+        {ImageNotAllowed, SpokenScreen::NotAllowed},
+        {Image14, SpokenScreen::BootloaderReady},
+        {Image15, SpokenScreen::Updating},
+        {Image16, SpokenScreen::Succeeded},
+        {Image17, SpokenScreen::Failed},
+    };
+    std::optional<SpokenScreen> screen;
+    for (const auto& [picture, spoken] : screens) {
+        if (picture->isVisibleTo(this)) screen = spoken;
     }
-    // A failure says why; the not-allowed screen says what to do. A reader's focus can rest on
-    // what says the words and stays while they hold (a strip, the failure line, the still
-    // not-allowed picture), never on animation frames, which come and go.
-    QString text = shown->accessibleName();
-    QWidget* carrier = nullptr;
-    for (const Picture* strip : {Image13, Image14, Image15, Image16, Image17}) {
-        if (shown == strip) carrier = shown;
-    }
+    if (!screen) return;
+    std::string words(SpokenWords(*screen));
+    // A failure says why, then what to do.
     if (FailureReason->isVisibleTo(this)) {
-        text = FailureReason->text();
-        carrier = FailureReason;
-    } else if (shown == ImageNotAllowed) {
-        text += QLatin1Char(' ') + shown->accessibleDescription();
-        carrier = ImageNotAllowed;
+        words = FailureSpokenWords(
+            FailureReason->text().section(QLatin1Char('\n'), 0, 0).toStdString());
     }
-    AnnounceToReader(this, text, carrier);
+    AnnounceToReader(this, QString::fromStdString(words));
 }
 
 }  // namespace fu

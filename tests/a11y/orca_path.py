@@ -209,7 +209,15 @@ class Walk:
     def screen(self, title, picture, words, since):
         """Waits for the screen whose picture is `picture` to appear after event `since`, then
         for Orca to say `words`; records the row either way."""
-        shown = self.appeared(picture, since[0])
+        self.hear(self.expect(title, picture, words, since))
+
+    def expect(self, title, picture, words, since):
+        """Waits for the screen to appear; what Orca says of it is heard later, by `hear`."""
+        return title, words, since, self.appeared(picture, since[0])
+
+    def hear(self, expected):
+        """Waits for Orca to say the words of a screen that appeared; records the row."""
+        title, words, since, shown = expected
         deadline = time.monotonic() + WORDS_BOUND
         spoken = None
         while spoken is None and time.monotonic() < deadline:
@@ -292,9 +300,10 @@ def walk_path(walk):
     # result is judged.
     since = walk.mark()
     reader.key(KEY_RETURN)
-    walk.screen("updating", UPDATING_STRIP, SAY_UPDATING, since)
+    updating = walk.expect("updating", UPDATING_STRIP, SAY_UPDATING, since)
     walk.wait_panel("Controller: running its application")
     walk.press("Plug in with Reset held (bootloader)")
+    walk.hear(updating)
     walk.screen("failure", FAILURE, SAY_NOT_STARTED, since)
     walk.updates.append((since, walk.mark()))
     walk.screen("bootloader ready (after the failure)", READY, SAY_READY, walk.mark())

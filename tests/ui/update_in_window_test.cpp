@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "isp/packet.h"
+#include "ui/screen_reader.h"
 #include "window_rig.h"
 
 namespace fu {
@@ -26,7 +27,7 @@ class ScreenLog {
         QObject::connect(timer, &QTimer::timeout, &context_, [this, timer] {
             const auto* form = static_cast<TForm1*>(timer->parent());
             screens_ << Screen(*form);
-            descriptions_ << form->accessibleDescription();
+            descriptions_ << AnnouncedWords(form);
         });
     }
     const QStringList& Screens() const { return screens_; }
@@ -133,43 +134,49 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The built-in image without resends ends the bar at 393 of 550.
         UpdateCase{"Success", UsbForm::Bootloader, Nothing, "Image1 Scene Image15 ProgressBar1",
-                   393, true, "Image1 Image11 Image16", "Update successful",
+                   393, true, "Image1 Image11 Image16", "Update successful.",
                    DeviceState::ApplicationMode},
         // Notices while the result is awaited change nothing; the result timer looks itself.
         UpdateCase{"ProgrammedButBootloaderStillThere", UsbForm::Bootloader, BackInBootloader,
                    "Image1 Scene Image15 ProgressBar1", 393, true,
                    "Image1 Image12 Image17 FailureReason",
-                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   "Update failed. The firmware was written, but the controller did not start "
+                   "it. " WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButNothingThere", UsbForm::Bootloader, ApplicationNeverStarts,
                    "Image1 Scene Image15 ProgressBar1", 393, true,
                    "Image1 Image12 Image17 FailureReason",
-                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   "Update failed. The firmware was written, but the controller did not start "
+                   "it. " WHAT_TO_DO,
                    DeviceState::NoDevice},
         UpdateCase{"WrongFinalChecksum", UsbForm::Bootloader, WrongChecksum,
                    "Image1 Scene Image15 ProgressBar1", 393, true,
                    "Image1 Image12 Image17 FailureReason",
-                   "The checksum did not match: the controller reported 0x07A7, expected "
-                   "0xF858.\n" WHAT_TO_DO,
+                   "Update failed. The checksum did not match: the controller reported 0x07A7, "
+                   "expected 0xF858. " WHAT_TO_DO,
                    DeviceState::ApplicationMode},
         // Two syncs unanswered: position 2, then one more as the run gives up.
         UpdateCase{"ConnectionFailed", UsbForm::Bootloader, NoReplyAtAll,
                    "Image1 Scene Image15 ProgressBar1", 3, true,
                    "Image1 Image12 Image17 FailureReason",
-                   "The controller did not answer.\n" WHAT_TO_DO, DeviceState::BootloaderReady},
-        UpdateCase{
-            "DamagedReplies", UsbForm::Bootloader, DamagedReplies,
-            "Image1 Scene Image15 ProgressBar1", 32, true, "Image1 Image12 Image17 FailureReason",
-            "The controller's replies were damaged.\n" WHAT_TO_DO, DeviceState::BootloaderReady},
+                   "Update failed. The controller did not answer. " WHAT_TO_DO,
+                   DeviceState::BootloaderReady},
+        UpdateCase{"DamagedReplies", UsbForm::Bootloader, DamagedReplies,
+                   "Image1 Scene Image15 ProgressBar1", 32, true,
+                   "Image1 Image12 Image17 FailureReason",
+                   "Update failed. The controller's replies were damaged. " WHAT_TO_DO,
+                   DeviceState::BootloaderReady},
         UpdateCase{"UnpluggedMidTransfer", UsbForm::Bootloader, UnpluggedMidTransfer,
                    "Image1 Scene Image15 ProgressBar1", 32, true,
                    "Image1 Image12 Image17 FailureReason",
-                   "The controller was unplugged.\n" WHAT_TO_DO, DeviceState::NoDevice, true},
+                   "Update failed. The controller was unplugged. " WHAT_TO_DO,
+                   DeviceState::NoDevice, true},
         // The bootloader went unnoticed: the button stays, no frames run, the bar went again.
         UpdateCase{"BootloaderNotFound", UsbForm::Bootloader, UnplugUnseen,
                    "Image1 Scene Image15 Button3", 0, false,
                    "Image1 Image12 Image17 FailureReason Button3",
-                   "No controller in update mode was found.\n" WHAT_TO_DO, DeviceState::NoDevice}),
+                   "Update failed. No controller in update mode was found. " WHAT_TO_DO,
+                   DeviceState::NoDevice}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {

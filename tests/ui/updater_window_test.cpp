@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "device/hid_device_finder.h"
+#include "ui/screen_reader.h"
 #include "window_rig.h"
 
 namespace fu {
@@ -60,7 +61,7 @@ struct StartUpCase {
     QStringList firstFrames;   // empty: no animation
     std::chrono::milliseconds frameInterval;
     bool handleOpen;
-    const char* announced;  // the window's accessible description once the frames run
+    const char* announced;  // the words brought to a reader once the frames run
 };
 
 void PrintTo(const StartUpCase& row, std::ostream* out) {
@@ -91,10 +92,8 @@ TEST_P(StartUp, ShowsTheScreenOfTheAttachedDevice) {
         EXPECT_EQ(log.Frames().mid(0, c.firstFrames.size()), c.firstFrames);
     }
     EXPECT_EQ(IdleScreen(form), c.state);
-    EXPECT_EQ(form.accessibleDescription(), c.announced);
+    EXPECT_EQ(AnnouncedWords(&form), c.announced);
 }
-
-const QString Instruction = "Press and hold the Reset button (underside) while connecting the USB.";
 
 INSTANTIATE_TEST_SUITE_P(
     Window, StartUp,
@@ -108,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Image2", "Image3", "Image4", "Image5", "Image2"},
                     TestTimings.noDeviceFrame,
                     false,
-                    "Press and hold the Reset button (underside) while connecting the USB."},
+                    "Press and hold the Reset button on the underside of the receiver while "
+                    "connecting the USB."},
         StartUpCase{"ApplicationAttached",
                     UsbForm::Application,
                     false,
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TestTimings.applicationFrame,
                     false,
                     "The controller is running its application. Press and hold the Reset button "
-                    "(underside) while connecting the USB."},
+                    "on the underside of the receiver while connecting the USB."},
         StartUpCase{"BootloaderAttached",
                     UsbForm::Bootloader,
                     false,
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     true,
-                    "Ready to update firmware"},
+                    "Ready to update firmware."},
         StartUpCase{"BothAttached",
                     UsbForm::Bootloader,
                     true,
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     true,
-                    "Ready to update firmware"}),
+                    "Ready to update firmware."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WindowDesign, MatchesTheFormDesign) {
@@ -296,18 +296,21 @@ TEST(WindowClose, ReleasesTheBootloaderAndStopsListening) {
     EXPECT_TRUE(form.Link().deviceHandle.IsEmpty());
 }
 
-TEST(WindowAccessibility, DescribesTheScreenAsItChanges) {
+TEST(WindowAccessibility, TellsAReaderEachScreen) {
     WindowRig rig(UsbForm::Absent);
     TForm1& form = rig.Start();
-    // Until the first frame only the background is up.
-    EXPECT_EQ(form.accessibleDescription(), "Firmware Update");
-    WAIT_UNTIL(form.accessibleDescription() == Instruction);
+    // What the window is and the firmware it carries, for the ear; the title stays the caption.
+    EXPECT_EQ(form.accessibleName(), "Firmware Update");
+    EXPECT_EQ(form.accessibleDescription(), "Firmware Quenrath KRV210K0 V12 20180313 1120 F858");
+    // Until the first frame only the background is up: nothing to tell.
+    EXPECT_EQ(AnnouncedWords(&form), "");
+    WAIT_UNTIL(AnnouncedWords(&form).startsWith("Press and hold the Reset button"));
 
     rig.controller.PlugBootloader();
-    WAIT_UNTIL(form.accessibleDescription() == "Ready to update firmware");
+    WAIT_UNTIL(AnnouncedWords(&form) == "Ready to update firmware.");
+    EXPECT_EQ(form.focusWidget(), form.Button3);
     rig.controller.PlugApplication();
-    WAIT_UNTIL(
-        form.accessibleDescription().startsWith("The controller is running its application"));
+    WAIT_UNTIL(AnnouncedWords(&form).startsWith("The controller is running its application"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "isp/packet.h"
+#include "ui/screen_reader.h"
 #include "window_rig.h"
 
 namespace fu {
@@ -235,8 +236,10 @@ TEST(WindowNotAllowed, ShowsItInEachFormAndLeavesOnceAllowed) {
         EXPECT_EQ(Screen(form), "Image1 ImageNotAllowed");
         EXPECT_FALSE(form.Timer1->isActive());
         EXPECT_TRUE(form.Link().deviceHandle.IsEmpty());
-        EXPECT_TRUE(form.accessibleDescription().contains("may not use it"));
-        EXPECT_TRUE(form.accessibleDescription().contains("60-firmware-updater.rules"));
+        // A reader is told the steps in words; the command stays on screen.
+        EXPECT_TRUE(AnnouncedWords(&form).contains("may not use it"));
+        EXPECT_FALSE(AnnouncedWords(&form).contains("udevadm"));
+        EXPECT_TRUE(form.ImageNotAllowed->accessibleDescription().contains("udevadm control"));
         EXPECT_EQ(form.ImageNotAllowed->objectName(), "ImageNotAllowed");
 
         form.DeviceChange(row.notice);  // nothing changed yet
