@@ -54,7 +54,8 @@ const std::array<PictureDesign, PictureCount> PictureDesigns{{
 FormTimings FormTimings::ScaledDown(int divisor) const {
     FormTimings scaled = *this;
     for (auto* interval : {&scaled.timer1Interval, &scaled.noDeviceFrame, &scaled.applicationFrame,
-                           &scaled.timer2Interval, &scaled.timer3Interval, &scaled.resultPause}) {
+                           &scaled.timer2Interval, &scaled.timer3Interval, &scaled.resultPause,
+                           &scaled.readerTurn}) {
         *interval /= divisor;
     }
     return scaled;

@@ -49,6 +49,10 @@ struct FormTimings {
     std::chrono::milliseconds timer2Interval{4000};
     std::chrono::milliseconds timer3Interval{5000};
     std::chrono::milliseconds resultPause{4000};  // the result stays up, acting on nothing
+    // Before the transfer keeps the window's thread busy, a screen reader's turn to take in
+    // "Updating": it asks the window many questions per screen, each answered only between
+    // chunks once the transfer runs (2 s late, measured with Orca 43).
+    std::chrono::milliseconds readerTurn{500};
 
     /// Every interval divided by `divisor`, keeping their order and ratios.
     FormTimings ScaledDown(int divisor) const;

@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <algorithm>
 
 #include "flow/spoken_words.h"
@@ -142,6 +144,14 @@ void AnnounceToReader(QWidget* window, const QString& words) {
 
 QString AnnouncedWords(const QWidget* window) {
     return window->property(AnnouncedWordsProperty).toString();
+}
+
+void GiveReaderATurn(std::chrono::milliseconds duration) {
+    // A loop that wakes for each question at once, not a sleep in slices: a reader's questions
+    // come one after another, each waiting for the answer to the last.
+    QEventLoop turn;
+    QTimer::singleShot(duration, &turn, &QEventLoop::quit);
+    turn.exec();
 }
 
 void ReportProgressInSteps(QProgressBar* bar) {

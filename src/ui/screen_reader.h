@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <string_view>
 
 namespace fu {
@@ -25,6 +26,11 @@ void AnnounceToReader(QWidget* window, const QString& words);
 
 /// The words last brought to a reader in `window`.
 QString AnnouncedWords(const QWidget* window);
+
+/// Lets the event loop run for `duration`, as a turn for a reader to ask about a new screen
+/// before work that answers only now and then. Everything is handled meanwhile, as between a
+/// run's chunks; the caller guards against re-entry.
+void GiveReaderATurn(std::chrono::milliseconds duration);
 
 /// A reader is told `bar`'s value in steps of a tenth of its range, one value event per step;
 /// the bar on screen still moves with every value. Call it before the bar raises any

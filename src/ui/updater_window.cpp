@@ -368,6 +368,7 @@ void TForm1::Button3Click() {
     Image15->setVisible(true);
     ProgressBar1->setVisible(true);
     AnnounceScreen();
+    GiveReaderATurn(timings_.readerTurn);
     const UpdateOutcome outcome =
         RunFirmwareUpdate(session_, *this, [this] { OnBootloaderOpened(); });
     runInProgress_ = false;

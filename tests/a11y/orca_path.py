@@ -192,16 +192,16 @@ class Walk:
         return len(self.reader.events), time.time()
 
     def appeared(self, picture, since):
-        """The time the first picture named `picture` showed after event `since`."""
+        """The first picture named `picture` shown after event `since`: (its event, the time)."""
         deadline = time.monotonic() + SCREEN_BOUND
         while True:
             self.pump()
-            for event in self.reader.events[since:]:
+            for index in range(since, len(self.reader.events)):
+                event = self.reader.events[index]
                 role, name, _ = self.reader.known.get(event["source"], (None, None, None))
                 if (event["type"].startswith("object:state-changed:showing") and
-                        event["detail"] == 1 and role == "image" and name == picture and
-                        "time" in event):
-                    return event["time"]
+                        event["detail"] == 1 and role == "image" and name == picture):
+                    return index, event["time"]
             if time.monotonic() > deadline:
                 raise CheckFailed(f"not within {SCREEN_BOUND:.0f} s: the picture {picture!r}")
             time.sleep(POLL)
@@ -212,8 +212,10 @@ class Walk:
         self.hear(self.expect(title, picture, words, since))
 
     def expect(self, title, picture, words, since):
-        """Waits for the screen to appear; what Orca says of it is heard later, by `hear`."""
-        return title, words, since, self.appeared(picture, since[0])
+        """Waits for the screen to appear; what Orca says of it is heard later, by `hear`. A
+        screen that follows by itself is looked for from the last one's appearance on."""
+        self.last = self.appeared(picture, since[0])
+        return title, words, since, self.last[1]
 
     def hear(self, expected):
         """Waits for Orca to say the words of a screen that appeared; records the row."""
@@ -287,10 +289,10 @@ def walk_path(walk):
     since = walk.mark()
     reader.key(KEY_RETURN)
     walk.screen("updating", UPDATING_STRIP, SAY_UPDATING, since)
-    walk.screen("success", SUCCESS, SAY_SUCCESS, since)
+    walk.screen("success", SUCCESS, SAY_SUCCESS, walk.last)
     walk.updates.append((since, walk.mark()))
     walk.screen("application running (after the success)", APPLICATION_RUNNING,
-                SAY_APPLICATION, walk.mark())
+                SAY_APPLICATION, walk.last)
 
     since = walk.mark()
     walk.press("Plug in with Reset held (bootloader)")
@@ -304,12 +306,14 @@ def walk_path(walk):
     walk.wait_panel("Controller: running its application")
     walk.press("Plug in with Reset held (bootloader)")
     walk.hear(updating)
-    walk.screen("failure", FAILURE, SAY_NOT_STARTED, since)
+    walk.screen("failure", FAILURE, SAY_NOT_STARTED, walk.last)
     walk.updates.append((since, walk.mark()))
-    walk.screen("bootloader ready (after the failure)", READY, SAY_READY, walk.mark())
+    walk.screen("bootloader ready (after the failure)", READY, SAY_READY, walk.last)
 
-    since = walk.mark()
+    # Rights taken away, then the receiver plugged in again.
     walk.press("Not allowed")
+    since = walk.mark()
+    walk.press("Plug in with Reset held (bootloader)")
     walk.screen("not allowed", NOT_ALLOWED_PICTURE, SAY_NOT_ALLOWED, since)
 
     since = walk.mark()
@@ -349,7 +353,8 @@ def judge(walk):
 def write_table(walk, out):
     lines = ["| screen | what Orca said | after the screen appeared |", "| --- | --- | --- |"]
     for title, said, after in walk.rows:
-        when = "not said" if after is None else f"{after:.2f} s"
+        # Orca can speak before the walk hears of the screen: no later than that, then.
+        when = "not said" if after is None else f"{max(after, 0.0):.2f} s"
         lines.append(f"| {title} | {said} | {when} |")
     table = "\n".join(lines) + "\n"
     with open(os.path.join(out, "table.txt"), "w") as file:
