@@ -80,21 +80,24 @@ void MeasureMessageGaps(QApplication& application) {
     // Packets 1 to 7 connect and start programming; the receiver falls silent at packet 20.
     controller.InjectFault(fu::Fault(fu::SimFault::NoReply, 20, true));
 
-    fu::TForm1 form(backend, clock, notices);
-    form.show();
+    fu::UpdaterWindow window(backend, clock, notices);
+    window.show();
     Probe probe;
     Clock::time_point pressed;
     Clock::time_point runReturned;
     Clock::time_point resultShown;
-    QObject::connect(form.Timer3, &QTimer::timeout, &form, [&] { resultShown = Clock::now(); });
-    QObject::connect(form.Timer2, &QTimer::timeout, &form, [&] {
+    // The result shows on the first tick of its timer; the second ends its pause.
+    QObject::connect(window.TimerOf(fu::FlowTimer::ResultDue), &QTimer::timeout, &window, [&] {
+        if (resultShown == Clock::time_point{}) resultShown = Clock::now();
+    });
+    QObject::connect(window.TimerOf(fu::FlowTimer::BackToDevice), &QTimer::timeout, &window, [&] {
         probe.Stop();
         QTimer::singleShot(100, &application, &QApplication::quit);
     });
-    QTimer::singleShot(2000, &form, [&] {
+    QTimer::singleShot(2000, &window, [&] {
         probe.Start();
         pressed = Clock::now();
-        form.Button3->click();
+        window.updateButton->click();
         runReturned = Clock::now();
     });
     QApplication::exec();
@@ -121,18 +124,18 @@ void MeasureCloseMidWait() {
     controller.PlugBootloader();
     controller.InjectFault(fu::Fault(fu::SimFault::NoReply, 20, true));
 
-    fu::TForm1 form(backend, clock, notices);
-    form.show();
+    fu::UpdaterWindow window(backend, clock, notices);
+    window.show();
     Clock::time_point closeAsked;
     Clock::time_point closed;
-    QTimer::singleShot(500, &form, [&] {
-        QTimer::singleShot(5000, &form, [&] {
+    QTimer::singleShot(500, &window, [&] {
+        QTimer::singleShot(5000, &window, [&] {
             closeAsked = Clock::now();
-            form.close();
+            window.close();
         });
-        form.Button3->click();
+        window.updateButton->click();
         closed = Clock::now();
-        if (form.isVisible()) std::printf("the window did not close\n");
+        if (window.isVisible()) std::printf("the window did not close\n");
         QApplication::quit();
     });
     QApplication::exec();

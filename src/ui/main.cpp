@@ -20,9 +20,9 @@ int main(int argc, char* argv[]) {
         fu::HidapiBackend backend;
         fu::SystemClock clock;
         fu::HidrawNoticeSource notices;
-        fu::TForm1 form(backend, clock, notices);
-        fu::OpenWindowAt(form, fu::DesignedPosition);
-        form.show();
+        fu::UpdaterWindow window(backend, clock, notices);
+        fu::OpenWindowAt(window, fu::DesignedPosition);
+        window.show();
         QApplication::exec();
     } catch (const std::exception& error) {
         show(QString::fromLocal8Bit(error.what()));

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "flow/spoken_words.h"
+#include "flow/screen.h"
 
 namespace fu {
 namespace {

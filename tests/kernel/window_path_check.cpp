@@ -155,24 +155,31 @@ class ReceiverProcess {
 
 // The screens a person tells apart, by the pictures that make them.
 QString ScreenOfPicture(const QString& name) {
-    static const QHash<QString, QString> screens = {
-        {"Image2", "nothing attached"},
-        {"Image3", "nothing attached"},
-        {"Image4", "nothing attached"},
-        {"Image5", "nothing attached"},
-        {"Image6", "bootloader ready"},
-        {"Image7", "updating"},
-        {"Image8", "updating"},
-        {"Image9", "updating"},
-        {"Image10", "updating"},
-        {"Image15", "updating"},
-        {"Image11", "success"},
-        {"Image12", "failure"},
-        {"Image18", "application running"},
-        {"Image19", "application running"},
-        {"ImageNotAllowed", "not allowed"},
-    };
-    return screens.value(name);
+    for (const PictureDesign& picture : PictureDesigns) {
+        if (ToQString(picture.name) != name) continue;
+        if (picture.role == PictureRole::Strip) {
+            return picture.strip == Strip::Updating ? QStringLiteral("updating") : QString();
+        }
+        switch (picture.scene) {
+            case Scene::PlugIn:
+                return QStringLiteral("nothing attached");
+            case Scene::BootloaderReady:
+                return QStringLiteral("bootloader ready");
+            case Scene::Updating:
+                return QStringLiteral("updating");
+            case Scene::Success:
+                return QStringLiteral("success");
+            case Scene::Failure:
+                return QStringLiteral("failure");
+            case Scene::ApplicationRunning:
+                return QStringLiteral("application running");
+            case Scene::NotAllowed:
+                return QStringLiteral("not allowed");
+            case Scene::Blank:
+                break;
+        }
+    }
+    return {};
 }
 
 struct ScreenChange {
@@ -184,7 +191,8 @@ struct ScreenChange {
 // thread), and saves a picture of it once the handler has finished drawing it.
 class ScreenWatch final : public QObject {
   public:
-    ScreenWatch(TForm1& form, QString folder) : form_(form), folder_(std::move(folder)) {
+    ScreenWatch(UpdaterWindow& window, QString folder)
+        : window_(window), folder_(std::move(folder)) {
         // On the whole application: pictures made after this point are seen as well.
         qApp->installEventFilter(this);
         grabber_.setInterval(20);
@@ -212,7 +220,7 @@ class ScreenWatch final : public QObject {
         const QString name = QStringLiteral("%1-%2.png")
                                  .arg(++saved_, 2, 10, QLatin1Char('0'))
                                  .arg(QString(Current()).replace(' ', '-'));
-        const QImage image = form_.grab().toImage();
+        const QImage image = window_.grab().toImage();
         const QByteArray digest = QCryptographicHash::hash(
             QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Sha1);
         const QString path = folder_ + '/' + name;
@@ -239,7 +247,7 @@ class ScreenWatch final : public QObject {
     }
 
   private:
-    TForm1& form_;
+    UpdaterWindow& window_;
     QString folder_;
     QTimer grabber_;
     std::vector<ScreenChange> changes_;
@@ -265,9 +273,13 @@ class Verdict {
 
 class PathRun {
   public:
-    PathRun(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWatch& watch,
-            Verdict& verdict)
-        : form_(form), backend_(backend), receiver_(receiver), watch_(watch), verdict_(verdict) {}
+    PathRun(UpdaterWindow& window, HidBackend& backend, ReceiverProcess& receiver,
+            ScreenWatch& watch, Verdict& verdict)
+        : window_(window),
+          backend_(backend),
+          receiver_(receiver),
+          watch_(watch),
+          verdict_(verdict) {}
 
     // Waits, handling the window's events, until `screen` is up; prints when it appeared.
     bool AwaitScreen(const QString& screen, milliseconds limit, long long since) {
@@ -296,9 +308,9 @@ class PathRun {
     // the screen watch go on while the click's handler runs the update.
     void ClickUpdate() {
         clickStart_ = clickEnd_ = -1;
-        QTimer::singleShot(0, &form_, [this] {
+        QTimer::singleShot(0, &window_, [this] {
             clickStart_ = Now();
-            QTest::mouseClick(form_.Button3, Qt::LeftButton);
+            QTest::mouseClick(window_.updateButton, Qt::LeftButton);
             clickEnd_ = Now();
         });
         const auto until = Steady::now() + milliseconds(3000);
@@ -307,7 +319,7 @@ class PathRun {
     long long ClickStart() const { return clickStart_; }
     long long ClickEnd() const { return clickEnd_; }
 
-    // When the window's backend first lists and no longer lists each form, from `since`.
+    // When the window's backend first lists and no longer lists each window, from `since`.
     void WatchForms(long long since, milliseconds limit, long long& bootloaderGone,
                     long long& applicationListed) {
         bootloaderGone = applicationListed = -1;
@@ -340,7 +352,7 @@ class PathRun {
     }
 
   private:
-    TForm1& form_;
+    UpdaterWindow& window_;
     HidBackend& backend_;
     ReceiverProcess& receiver_;
     ScreenWatch& watch_;
@@ -365,9 +377,10 @@ std::string Find(const std::vector<std::string>& events, std::string_view starts
     return {};
 }
 
-int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWatch& watch) {
+int Path(UpdaterWindow& window, HidBackend& backend, ReceiverProcess& receiver,
+         ScreenWatch& watch) {
     Verdict verdict;
-    PathRun run(form, backend, receiver, watch, verdict);
+    PathRun run(window, backend, receiver, watch, verdict);
     const long long start = Now();
 
     Say("window-path-check: -- a person's path --\n");
@@ -383,7 +396,7 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
     at = run.Do("plug bootloader");
     if (run.AwaitScreen("bootloader ready", ArrivalLimit, at)) {
         run.Tags();
-        verdict.Check(form.Button3->isVisible() && form.Button3->isEnabled(),
+        verdict.Check(window.updateButton->isVisible() && window.updateButton->isEnabled(),
                       "Update button shown and enabled");
     }
     run.ClickUpdate();
@@ -432,10 +445,8 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
         verdict.Check(
             removal >= 0 && failure >= 0 && failure - removal <= RemovalToFailureLimit.count(),
             "the failure screen within 500 ms of the removal");
-        if (auto* reason = form.findChild<QLabel*>(QStringLiteral("FailureReason"))) {
-            Say("window-path-check: failure reason: %s\n",
-                qPrintable(reason->text().replace('\n', " / ")));
-        }
+        Say("window-path-check: failure reason: %s\n",
+            qPrintable(window.failureLine->text().replace('\n', " / ")));
     }
     run.AwaitScreen("nothing attached", milliseconds(12000), run.ClickEnd());
 
@@ -443,9 +454,8 @@ int Path(TForm1& form, HidBackend& backend, ReceiverProcess& receiver, ScreenWat
     run.Do("seat none");
     at = run.Do("plug bootloader");
     if (run.AwaitScreen("not allowed", ArrivalLimit, at)) {
-        if (auto* picture = form.findChild<QWidget*>(QStringLiteral("ImageNotAllowed"))) {
-            Say("window-path-check: it says: %s\n", qPrintable(picture->accessibleDescription()));
-        }
+        const QWidget* picture = window.PictureOf(*ScenePicture(Scene::NotAllowed, 0));
+        Say("window-path-check: it says: %s\n", qPrintable(picture->accessibleDescription()));
     }
     run.Tags();
     {
@@ -513,15 +523,15 @@ int main(int argc, char** argv) {
         fu::HidapiBackend backend;
         fu::SystemClock clock;
         fu::HidrawNoticeSource notices;
-        fu::TForm1 form(backend, clock, notices);
-        fu::OpenWindowAt(form, fu::DesignedPosition);
-        form.show();
+        fu::UpdaterWindow window(backend, clock, notices);
+        fu::OpenWindowAt(window, fu::DesignedPosition);
+        window.show();
         fu::Say("window-path-check: window up as uid %u after %lld ms, platform %s\n",
                 static_cast<unsigned>(getuid()), fu::Now() - startup,
                 qPrintable(QGuiApplication::platformName()));
-        fu::ScreenWatch watch(form, QString::fromLocal8Bit(argv[2]));
-        result = fu::Path(form, backend, receiver, watch);
-        form.close();
+        fu::ScreenWatch watch(window, QString::fromLocal8Bit(argv[2]));
+        result = fu::Path(window, backend, receiver, watch);
+        window.close();
         QTest::qWait(50);
     }
     if (!receiver.Stop()) {

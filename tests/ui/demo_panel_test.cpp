@@ -29,20 +29,22 @@ TEST_P(DemoFaults, ShowInTheNextUpdate) {
     const FaultCase& c = GetParam();
     WindowRig rig(UsbForm::Absent);
     DemoPanel panel(rig.controller);
-    TForm1& form = rig.Start();
+    UpdaterWindow& window = rig.Start();
 
     panel.ChooseFault(c.fault);
     panel.PlugBootloader();
-    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
-    form.Button3->click();
+    WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::BootloaderReady));
+    window.updateButton->click();
 
-    EXPECT_EQ(form.UpdateSucceeded, c.succeeded);
+    EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::ResultDue);
+    WAIT_UNTIL(window.Flow().State().phase == FlowState::Phase::ResultPause);
+    EXPECT_EQ(window.Flow().Shown().scene, c.succeeded ? Scene::Success : Scene::Failure);
     bool resent = false;
     for (const PacketRecord& record : rig.controller.Packets()) {
         resent = resent || record.packet[0] == static_cast<std::uint8_t>(IspCommand::ResendNotice);
     }
     EXPECT_EQ(resent, c.resent);
-    WAIT_UNTIL(IdleScreen(form) == std::optional(c.idleAfter));
+    WAIT_UNTIL(IdleScreen(window) == std::optional(c.idleAfter));
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoFaults,
@@ -63,20 +65,20 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoFaults,
 TEST(DemoNotAllowed, TogglesTheWindowsNotAllowedScreen) {
     WindowRig rig(UsbForm::Absent);
     DemoPanel panel(rig.controller, &rig.backend, &rig.liveNotices);
-    TForm1& form = rig.Start();
+    UpdaterWindow& window = rig.Start();
     auto* toggle = panel.findChild<QPushButton*>("NotAllowed");
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->text(), "&Not allowed");
 
     panel.PlugBootloader();
-    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
+    WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::BootloaderReady));
     toggle->click();
     // The window still holds the bootloader it opened; a replug is what would show the change.
     panel.Unplug();
     panel.PlugBootloader();
-    WAIT_UNTIL(Screen(form) == "Image1 ImageNotAllowed");
+    WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::NotAllowed));
     toggle->click();
-    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
+    WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::BootloaderReady));
 }
 
 }  // namespace

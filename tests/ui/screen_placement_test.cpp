@@ -48,16 +48,16 @@ TEST(ScreenPlacement, WindowAndPanelOpenWhollyOnScreen) {
                             << "x" << screen->geometry().height();
 
     WindowRig rig(UsbForm::Absent);
-    TForm1 form(rig.backend, rig.clock, rig.liveNotices, TestTimings);
+    UpdaterWindow updater(rig.backend, rig.clock, rig.liveNotices, TestTimings);
     DemoPanel panel(rig.controller);
-    OpenPanelBeside(panel, OpenWindowAt(form, DesignedPosition));
-    form.show();
+    OpenPanelBeside(panel, OpenWindowAt(updater, DesignedPosition));
+    updater.show();
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&updater));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
     const QRect area = screen->availableGeometry();
-    const QRect window = form.frameGeometry();
+    const QRect window = updater.frameGeometry();
     EXPECT_TRUE(area.contains(window));
     EXPECT_EQ(window.topLeft() == DesignedPosition, row->designedPlace);
     if (!row->designedPlace) {
@@ -75,8 +75,9 @@ TEST(ScreenPlacement, WindowAndPanelOpenWhollyOnScreen) {
         EXPECT_LE(gap, MaxGap);
     }
     // Where it must lie over the window, it leaves the window's controls free.
-    for (const QRect& control : {Button3Geometry, ProgressBar1Geometry}) {
-        EXPECT_FALSE(panelFrame.intersects(control.translated(form.mapToGlobal(QPoint()))));
+    for (const QRect& control :
+         {ToQRect(UpdateButtonDesign.place), ToQRect(ProgressBarDesign.place)}) {
+        EXPECT_FALSE(panelFrame.intersects(control.translated(updater.mapToGlobal(QPoint()))));
     }
 }
 

@@ -10,8 +10,6 @@
 #include <QTest>
 #include <array>
 
-#include "flow/spoken_words.h"
-
 namespace fu {
 namespace {
 
@@ -130,24 +128,6 @@ TEST(ReaderProgress, IsToldInTenthsWhileTheBarMovesPerValue) {
     }
     EXPECT_EQ(told->valueInterface()->maximumValue().toInt(), 550);
     EXPECT_EQ(told->valueInterface()->minimumValue().toInt(), 0);
-}
-
-TEST(SpokenWords, HoldNoPunctuationAReaderSpellsOut) {
-    // What speech-dispatcher reads out at Orca's default punctuation level.
-    const std::array<std::string_view, 7> noise{"...", "!", "(", ")", "_", "-", "\n"};
-    for (const SpokenScreen screen :
-         {SpokenScreen::NothingAttached, SpokenScreen::ApplicationRunning,
-          SpokenScreen::BootloaderReady, SpokenScreen::Updating, SpokenScreen::Succeeded,
-          SpokenScreen::Failed, SpokenScreen::NotAllowed}) {
-        const std::string_view words = SpokenWords(screen);
-        EXPECT_FALSE(words.empty()) << static_cast<int>(screen);
-        for (const std::string_view mark : noise) {
-            EXPECT_EQ(words.find(mark), std::string_view::npos) << words << " holds " << mark;
-        }
-    }
-    EXPECT_EQ(FailureSpokenWords("The controller did not answer."),
-              "Update failed. The controller did not answer. Unplug the controller, hold Reset "
-              "while plugging it in, and press Update again.");
 }
 
 }  // namespace

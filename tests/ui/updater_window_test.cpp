@@ -1,47 +1,18 @@
-// The window at rest: start-up in each device state, its animation, device-change notices,
-// closing, and what it tells assistive technology.
+// The Qt view: its widgets as designed, each screen's widgets, focus and words for a reader, and
+// the flow's timers and close running through Qt.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QTest>
 
 #include "device/hid_device_finder.h"
+#include "isp/packet.h"
+#include "ui/form_design.h"
 #include "ui/screen_reader.h"
 #include "window_rig.h"
 
 namespace fu {
-
-void PrintTo(DeviceState state, std::ostream* out) {
-    constexpr const char* names[] = {"NoDevice", "ApplicationMode", "BootloaderReady",
-                                     "NotAllowed"};
-    *out << names[static_cast<int>(state)];
-}
-
 namespace {
-
-/// The screen picture each tick of Timer1 leaves visible, in order.
-class FrameLog {
-  public:
-    explicit FrameLog(TForm1& form) : form_(form) {
-        // Connected after the window's own handler, so it sees each tick's result.
-        QObject::connect(form.Timer1, &QTimer::timeout, &context_, [this] { Record(); });
-    }
-    const QStringList& Frames() const { return frames_; }
-
-  private:
-    void Record() {
-        QString shown;
-        for (int number : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19}) {
-            auto* picture = form_.findChild<Picture*>(QStringLiteral("Image%1").arg(number));
-            if (picture->isVisibleTo(&form_)) shown += picture->objectName();
-        }
-        frames_ << shown;
-    }
-
-    TForm1& form_;
-    QObject context_;
-    QStringList frames_;
-};
 
 bool HasInk(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
@@ -52,265 +23,259 @@ bool HasInk(const QImage& image) {
     return false;
 }
 
-struct StartUpCase {
+TEST(WindowDesign, BuildsTheWidgetsOfTheDesignTable) {
+    WindowRig rig(UsbForm::Bootloader);
+    UpdaterWindow& window = rig.Start();
+
+    EXPECT_EQ(window.size(), QSize(640, 480));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the frame must not be resizable";
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window.windowTitle(), EmbeddedFirmwareCaption().data());
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.updateButton->geometry(), ToQRect(UpdateButtonDesign.place));
+    EXPECT_EQ(window.updateButton->text(), "Update");
+    EXPECT_EQ(window.progressBar->geometry(), ToQRect(ProgressBarDesign.place));
+    EXPECT_EQ(window.progressBar->maximum(), 550);
+
+    for (const PictureDesign& design : PictureDesigns) {
+        SCOPED_TRACE(design.name.data());
+        Picture* picture = window.findChild<Picture*>(ToQString(design.name));
+        ASSERT_EQ(picture, window.PictureOf(design));
+        EXPECT_EQ(picture->geometry(), ToQRect(design.place));
+        // Rendered for the screen once; a blank picture means the artwork did not load.
+        EXPECT_EQ(picture->Pixmap().deviceIndependentSize().toSize(), picture->size());
+        EXPECT_TRUE(HasInk(picture->Pixmap().toImage()));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Graphic);
+        EXPECT_EQ(accessible->text(QAccessible::Name), ToQString(PictureWords(design)));
+        EXPECT_EQ(accessible->text(QAccessible::Description),
+                  ToQString(PictureDescription(design)));
+    }
+    for (const FlowTimer timer :
+         {FlowTimer::Animation, FlowTimer::ResultDue, FlowTimer::BackToDevice}) {
+        const TimerDesign& design = TimerDesigns[static_cast<std::size_t>(timer)];
+        EXPECT_EQ(window.TimerOf(timer)->objectName(), ToQString(design.name));
+    }
+}
+
+struct ScreenCase {
     const char* name;
     UsbForm form;
-    bool applicationAlsoListed;
-    DeviceState state;
-    const char* screenAtOnce;  // before any tick
-    QStringList firstFrames;   // empty: no animation
-    std::chrono::milliseconds frameInterval;
-    bool handleOpen;
-    const char* announced;  // the words brought to a reader once the frames run
+    bool openAllowed;
+    void (*after)(WindowRig&);  // after start-up; null: nothing
+    const char* parts;
+    const char* focus;  // the focused widget's name; empty: none; "readerWords": a carrier
+    QString words;      // what a reader was last told
 };
 
-void PrintTo(const StartUpCase& row, std::ostream* out) {
+void PrintTo(const ScreenCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class StartUp : public testing::TestWithParam<StartUpCase> {};
-
-TEST_P(StartUp, ShowsTheScreenOfTheAttachedDevice) {
-    const StartUpCase& c = GetParam();
-    WindowRig rig(c.form);
-    if (c.applicationAlsoListed) {
-        rig.backend.AddInterface({"other:application", ApplicationVendorId, ApplicationProductId});
-    }
-    TForm1& form = rig.Start();
-
-    EXPECT_EQ(Screen(form), c.screenAtOnce);
-    EXPECT_EQ(form.Link().deviceHandle.IsOpen(), c.handleOpen);
-    EXPECT_EQ(form.windowTitle(), EmbeddedFirmwareCaption().data());
-
-    FrameLog log(form);
-    if (c.firstFrames.isEmpty()) {
-        EXPECT_FALSE(form.Timer1->isActive());
-    } else {
-        ASSERT_TRUE(form.Timer1->isActive());
-        EXPECT_EQ(form.Timer1->intervalAsDuration(), c.frameInterval);
-        WAIT_UNTIL(log.Frames().size() >= c.firstFrames.size());
-        EXPECT_EQ(log.Frames().mid(0, c.firstFrames.size()), c.firstFrames);
-    }
-    EXPECT_EQ(IdleScreen(form), c.state);
-    EXPECT_EQ(AnnouncedWords(&form), c.announced);
+// Stops at the first frame of the animation, so that the screen holds still.
+void FirstFrame(WindowRig& rig) {
+    QTimer* animation = rig.window->TimerOf(FlowTimer::Animation);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleParts(*rig.window) != "background"; }, 5000));
+    animation->stop();
+}
+// Presses Update, then waits for the result and stops its timers, so that it holds still.
+void ResultOfAnUpdate(WindowRig& rig) {
+    rig.window->updateButton->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rig.window->Flow().State().phase == FlowState::Phase::ResultPause; }, 5000));
+    rig.window->TimerOf(FlowTimer::ResultDue)->stop();
+    rig.window->TimerOf(FlowTimer::BackToDevice)->stop();
+}
+void FailingUpdate(WindowRig& rig) {
+    rig.controller.InjectFault(SimFault::NoReply, 1, true);
+    ResultOfAnUpdate(rig);
+}
+void UpdateWithTheReceiverGone(WindowRig& rig) {
+    rig.controller.Unplug();
+    rig.deviceEvents.stop();
+    ResultOfAnUpdate(rig);
 }
 
+// The focused widget's name; the carriers of a reader's words are one to a test.
+QString FocusName(const UpdaterWindow& window) {
+    const QWidget* focus = window.focusWidget();
+    if (focus == nullptr || focus == &window) return {};
+    return focus->objectName().startsWith("ReaderWords") ? "readerWords" : focus->objectName();
+}
+
+class WindowScreen : public testing::TestWithParam<ScreenCase> {};
+
+// Each screen shows its own widgets, and a reader's focus rests on what can act, else on what
+// says the words and stays.
+TEST_P(WindowScreen, ShowsItsWidgetsFocusAndWords) {
+    const ScreenCase& c = GetParam();
+    WindowRig rig(c.form, Notices::Silent);
+    rig.backend.SetOpenAllowed(c.openAllowed);
+    UpdaterWindow& window = rig.Start();
+    if (c.after) c.after(rig);
+
+    EXPECT_EQ(VisibleParts(window), c.parts);
+    EXPECT_EQ(FocusName(window), c.focus);
+    if (FocusName(window) == "readerWords")
+        EXPECT_EQ(window.focusWidget()->accessibleName(), c.words);
+    EXPECT_EQ(AnnouncedWords(&window), c.words);
+    // What the window is, for the ear; its title stays the caption.
+    EXPECT_EQ(window.accessibleName(), "Firmware Update");
+    EXPECT_EQ(window.accessibleDescription(), "Firmware Quenrath KRV210K0 V12 20180313 1120 F858");
+}
+
+const QString WhatToDo =
+    " Unplug the controller, hold Reset while plugging it in, and press Update again.";
+
 INSTANTIATE_TEST_SUITE_P(
-    Window, StartUp,
+    Window, WindowScreen,
     testing::Values(
-        // Only the background until the first tick; the frames then cycle and start again.
-        StartUpCase{"NothingAttached",
-                    UsbForm::Absent,
-                    false,
-                    DeviceState::NoDevice,
-                    "Image1",
-                    {"Image2", "Image3", "Image4", "Image5", "Image2"},
-                    TestTimings.noDeviceFrame,
-                    false,
-                    "Press and hold the Reset button on the underside of the receiver while "
-                    "connecting the USB."},
-        StartUpCase{"ApplicationAttached",
-                    UsbForm::Application,
-                    false,
-                    DeviceState::ApplicationMode,
-                    "Image1 Image18",
-                    {"Image18", "Image19", "Image18"},
-                    TestTimings.applicationFrame,
-                    false,
-                    "The controller is running its application. Press and hold the Reset button "
-                    "on the underside of the receiver while connecting the USB."},
-        StartUpCase{"BootloaderAttached",
-                    UsbForm::Bootloader,
-                    false,
-                    DeviceState::BootloaderReady,
-                    "Image1 Image6 Image14 Button3",
-                    {},
-                    {},
-                    true,
-                    "Ready to update firmware."},
-        StartUpCase{"BothAttached",
-                    UsbForm::Bootloader,
-                    true,
-                    DeviceState::BootloaderReady,
-                    "Image1 Image6 Image14 Button3",
-                    {},
-                    {},
-                    true,
-                    "Ready to update firmware."}),
+        // Only the background until the first frame: nothing to tell yet.
+        ScreenCase{"NothingAttached", UsbForm::Absent, true, nullptr, "background", "", ""},
+        ScreenCase{"NothingAttachedFirstFrame", UsbForm::Absent, true, FirstFrame,
+                   "background plugIn1", "readerWords",
+                   "Press and hold the Reset button on the underside of the receiver while "
+                   "connecting the USB."},
+        ScreenCase{"Application", UsbForm::Application, true, nullptr,
+                   "background applicationRunning1", "readerWords",
+                   "The controller is running its application. Press and hold the Reset button "
+                   "on the underside of the receiver while connecting the USB."},
+        ScreenCase{"BootloaderReady", UsbForm::Bootloader, true, nullptr,
+                   "background bootloaderReady readyStrip updateButton", "updateButton",
+                   "Ready to update firmware."},
+        ScreenCase{"NotAllowed", UsbForm::Bootloader, false, nullptr, "background notAllowed",
+                   "readerWords",
+                   "The controller is plugged in, but this account may not use it. Install the "
+                   "firmware updater package or its udev rule, have udev reload its rules, then "
+                   "unplug the controller and plug it in again. Or run the updater from the "
+                   "desktop session."},
+        ScreenCase{"Success", UsbForm::Bootloader, true, ResultOfAnUpdate,
+                   "background success successStrip", "readerWords", "Update successful."},
+        ScreenCase{"Failure", UsbForm::Bootloader, true, FailingUpdate,
+                   "background failure failureStrip failureLine", "readerWords",
+                   "Update failed. The controller did not answer." + WhatToDo},
+        // The button stays where the run never found the receiver; the focus goes to the
+        // failure's words, which it does not say, and Tab brings it back.
+        ScreenCase{"BootloaderNotFound", UsbForm::Bootloader, true, UpdateWithTheReceiverGone,
+                   "background failure failureStrip failureLine updateButton", "readerWords",
+                   "Update failed. No controller in update mode was found." + WhatToDo}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(WindowDesign, MatchesTheFormDesign) {
+// The busy screen, as the run shows it between two messages it pumps.
+TEST(WindowScreenDuringTheRun, ShowsTheBarAndTheBusyFrames) {
     WindowRig rig(UsbForm::Bootloader);
-    TForm1& form = rig.Start();
-
-    EXPECT_EQ(form.size(), QSize(640, 480));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the frame must not be resizable";
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(form.Button3->geometry(), QRect(8, 424, 75, 25));
-    EXPECT_EQ(form.Button3->text(), "Update");
-    EXPECT_EQ(form.ProgressBar1->geometry(), QRect(128, 384, 481, 17));
-    EXPECT_EQ(form.ProgressBar1->maximum(), 550);
-    EXPECT_EQ(form.findChild<Picture*>("Image15")->geometry(), QRect(160, 420, 366, 43));
-    EXPECT_FALSE(form.windowIcon().isNull());
-
-    for (const PictureDesign& design : PictureDesigns) {
-        auto* picture = form.findChild<Picture*>(QStringLiteral("Image%1").arg(design.number));
-        ASSERT_NE(picture, nullptr) << design.number;
-        EXPECT_EQ(picture->geometry(), design.geometry) << design.number;
-        // Rendered for the screen once; a blank picture means the artwork did not load.
-        EXPECT_EQ(picture->Pixmap().deviceIndependentSize().toSize(), design.geometry.size());
-        EXPECT_TRUE(HasInk(picture->Pixmap().toImage())) << design.number;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(picture);
-        ASSERT_NE(accessible, nullptr);
-        EXPECT_EQ(accessible->role(), QAccessible::Graphic) << design.number;
-        EXPECT_EQ(accessible->text(QAccessible::Name), design.accessibleName);
-        EXPECT_EQ(accessible->text(QAccessible::Description), design.accessibleDescription);
-    }
+    UpdaterWindow& window = rig.Start();
+    QStringList seen;
+    int barValue = -1;
+    rig.controller.SetResponseHook([&](const PacketRecord& packet, PacketResponse&) {
+        if (packet.ordinal != 300) return;
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                seen << VisibleParts(window);
+                barValue = window.progressBar->value();
+            },
+            Qt::QueuedConnection);
+    });
+    window.updateButton->click();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].contains(QRegularExpression(
+        "^background (bootloaderReady|updating[1-4]) updatingStrip progressBar$")))
+        << seen[0].toStdString();
+    EXPECT_GT(barValue, 0);
 }
 
 TEST(WindowKeyboard, UpdateButtonHasTheFocusAndTakesEnter) {
     WindowRig rig(UsbForm::Bootloader);
-    TForm1& form = rig.Start();
-    EXPECT_EQ(form.focusWidget(), form.Button3);
-    EXPECT_TRUE(form.Button3->focusPolicy() & Qt::TabFocus);
+    UpdaterWindow& window = rig.Start();
+    EXPECT_EQ(window.focusWidget(), window.updateButton);
+    EXPECT_TRUE(window.updateButton->focusPolicy() & Qt::TabFocus);
 
-    QTest::keyClick(form.Button3, Qt::Key_Return);
+    QTest::keyClick(window.updateButton, Qt::Key_Return);
     // The run has returned; its end command went to the device.
-    EXPECT_TRUE(form.UpdateFinished);
+    EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::ResultDue);
     ASSERT_FALSE(rig.controller.Packets().empty());
     EXPECT_EQ(rig.controller.Packets().back().packet[0],
               static_cast<std::uint8_t>(IspCommand::RunAprom));
 }
 
-struct NoticeCase {
-    const char* name;
-    UsbForm startForm;
-    void (*change)(SimulatedController&);  // what happened on the bus, unseen by the window
-    DeviceNotice notice;
-    const char* screenAtOnce;  // null where an animation frame was up
-    DeviceState after;
-    std::size_t bootloaderOpens;
-};
-
-void PrintTo(const NoticeCase& row, std::ostream* out) {
-    *out << row.name;
+// The whole way through Qt's timers: the result shows while the window's own event loop runs
+// (a reader can read it), then the attached device's screen follows.
+TEST(WindowUpdate, ResultIsReadableWhileItShowsThenTheDeviceScreen) {
+    WindowRig rig(UsbForm::Bootloader);
+    UpdaterWindow& window = rig.Start();
+    window.updateButton->click();
+    EXPECT_TRUE(window.TimerOf(FlowTimer::ResultDue)->isActive());
+    WAIT_UNTIL(window.Flow().State().phase == FlowState::Phase::ResultPause);
+    EXPECT_EQ(VisibleParts(window), "background success successStrip");
+    EXPECT_EQ(AnnouncedWords(&window), "Update successful.");
+    EXPECT_EQ(window.focusWidget()->accessibleName(), "Update successful.");
+    WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::ApplicationMode));
+    EXPECT_FALSE(window.TimerOf(FlowTimer::ResultDue)->isActive());
+    EXPECT_FALSE(window.TimerOf(FlowTimer::BackToDevice)->isActive());
 }
-
-class NoticeRule : public testing::TestWithParam<NoticeCase> {};
-
-TEST_P(NoticeRule, ActsOnTheNoticeAsTheTableSays) {
-    const NoticeCase& c = GetParam();
-    WindowRig rig(c.startForm, Notices::Silent);
-    TForm1& form = rig.Start();
-    const HidDevice* heldBefore = form.Link().deviceHandle.Device();
-    const std::size_t opensBefore = rig.backend.OpenCount(SimBackend::BootloaderPath);
-
-    c.change(rig.controller);
-    FrameLog log(form);
-    form.DeviceChange(c.notice);
-
-    if (c.screenAtOnce) {
-        EXPECT_EQ(Screen(form), c.screenAtOnce);
-    }
-    EXPECT_EQ(form.Link().deviceHandle.IsOpen(), c.after == DeviceState::BootloaderReady);
-    EXPECT_EQ(rig.backend.OpenCount(SimBackend::BootloaderPath) - opensBefore, c.bootloaderOpens);
-    if (c.bootloaderOpens == 0 && heldBefore && c.after == DeviceState::BootloaderReady) {
-        EXPECT_EQ(form.Link().deviceHandle.Device(), heldBefore);
-    }
-    if (c.after == DeviceState::NoDevice) {
-        // The first tick after the notice starts the plug-in animation from its first frame.
-        WAIT_UNTIL(!log.Frames().isEmpty());
-        EXPECT_EQ(log.Frames().first(), "Image2");
-    }
-    EXPECT_EQ(IdleScreen(form), c.after);
-}
-
-constexpr const char* Ready = "Image1 Image6 Image14 Button3";
-
-void NothingHappened(SimulatedController&) {}
-void Unplug(SimulatedController& controller) {
-    controller.Unplug();
-}
-void PlugApplication(SimulatedController& controller) {
-    controller.PlugApplication();
-}
-void PlugBootloader(SimulatedController& controller) {
-    controller.PlugBootloader();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Window, NoticeRule,
-    testing::Values(
-        NoticeCase{"ArrivalWhileBootloaderHeld", UsbForm::Bootloader, PlugApplication,
-                   DeviceNotice::InterfaceArrival, Ready, DeviceState::BootloaderReady, 0},
-        NoticeCase{"ArrivalOfBootloader", UsbForm::Absent, PlugBootloader,
-                   DeviceNotice::InterfaceArrival, Ready, DeviceState::BootloaderReady, 1},
-        NoticeCase{"ArrivalOfApplication", UsbForm::Absent, PlugApplication,
-                   DeviceNotice::InterfaceArrival, "Image1 Image18", DeviceState::ApplicationMode,
-                   0},
-        // Any removal makes the held bootloader be looked for afresh.
-        NoticeCase{"RemovalWhileBootloaderHeldAndStillThere", UsbForm::Bootloader, NothingHappened,
-                   DeviceNotice::Removal, Ready, DeviceState::BootloaderReady, 1},
-        NoticeCase{"RemovalWhileBootloaderHeldNowApplication", UsbForm::Bootloader, PlugApplication,
-                   DeviceNotice::Removal, "Image1 Image18", DeviceState::ApplicationMode, 0},
-        // The ready picture stays until the first tick of the plug-in animation.
-        NoticeCase{"RemovalWhileBootloaderHeldNowNothing", UsbForm::Bootloader, Unplug,
-                   DeviceNotice::Removal, "Image1 Image6", DeviceState::NoDevice, 0},
-        NoticeCase{"RemovalWithApplicationStillThere", UsbForm::Application, NothingHappened,
-                   DeviceNotice::Removal, nullptr, DeviceState::ApplicationMode, 0},
-        NoticeCase{"RemovalOfApplication", UsbForm::Application, Unplug, DeviceNotice::Removal,
-                   nullptr, DeviceState::NoDevice, 0},
-        // The bootloader is only asked about and closed again; an arrival takes it up.
-        NoticeCase{"RemovalWithUnheldBootloaderPresent", UsbForm::Absent, PlugBootloader,
-                   DeviceNotice::Removal, nullptr, DeviceState::NoDevice, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WindowNotices, FollowsTheControllerFromApplicationToBootloader) {
     WindowRig rig(UsbForm::Application);
-    TForm1& form = rig.Start();
-    ASSERT_EQ(IdleScreen(form), DeviceState::ApplicationMode);
+    UpdaterWindow& window = rig.Start();
+    ASSERT_EQ(IdleScreen(window), DeviceState::ApplicationMode);
 
     rig.controller.Unplug();
-    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::NoDevice));
+    WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::NoDevice));
     rig.controller.PlugBootloader();
-    WAIT_UNTIL(IdleScreen(form) == std::optional(DeviceState::BootloaderReady));
-    EXPECT_TRUE(form.Link().deviceHandle.IsOpen());
+    WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::BootloaderReady));
+    EXPECT_TRUE(window.Flow().Link().deviceHandle.IsOpen());
+    EXPECT_EQ(window.focusWidget(), window.updateButton);
 }
 
 TEST(WindowClose, ReleasesTheBootloaderAndStopsListening) {
     WindowRig rig(UsbForm::Bootloader);
-    TForm1& form = rig.Start();
-    ASSERT_TRUE(form.Link().deviceHandle.IsOpen());
+    UpdaterWindow& window = rig.Start();
+    ASSERT_TRUE(window.Flow().Link().deviceHandle.IsOpen());
 
-    ASSERT_TRUE(form.close());
-    EXPECT_TRUE(form.Link().deviceHandle.IsEmpty());
-    // No connection stood, so nothing was sent.
-    EXPECT_TRUE(rig.controller.Packets().empty());
-    EXPECT_FALSE(form.Timer1->isActive());
+    ASSERT_TRUE(window.close());
+    EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
+    EXPECT_FALSE(window.TimerOf(FlowTimer::Animation)->isActive());
 
     // A notice after the close reaches nothing.
     rig.controller.Unplug();
     rig.controller.PlugBootloader();
     QTest::qWait(TestTimings.noDeviceFrame.count() * 2);
-    EXPECT_TRUE(form.Link().deviceHandle.IsEmpty());
+    EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
 }
 
-TEST(WindowAccessibility, TellsAReaderEachScreen) {
-    WindowRig rig(UsbForm::Absent);
-    TForm1& form = rig.Start();
-    // What the window is and the firmware it carries, for the ear; the title stays the caption.
-    EXPECT_EQ(form.accessibleName(), "Firmware Update");
-    EXPECT_EQ(form.accessibleDescription(), "Firmware Quenrath KRV210K0 V12 20180313 1120 F858");
-    // Until the first frame only the background is up: nothing to tell.
-    EXPECT_EQ(AnnouncedWords(&form), "");
-    WAIT_UNTIL(AnnouncedWords(&form).startsWith("Press and hold the Reset button"));
+TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
+    auto rig = std::make_unique<WindowRig>(UsbForm::Bootloader);
+    UpdaterWindow& window = rig->Start();
+    bool closedMidRun = true;
+    rig->controller.SetResponseHook([&](const PacketRecord& packet, PacketResponse&) {
+        if (packet.ordinal != 40) return;
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                window.close();
+                closedMidRun = !window.isVisible();
+            },
+            Qt::QueuedConnection);
+    });
 
-    rig.controller.PlugBootloader();
-    WAIT_UNTIL(AnnouncedWords(&form) == "Ready to update firmware.");
-    EXPECT_EQ(form.focusWidget(), form.Button3);
-    rig.controller.PlugApplication();
-    WAIT_UNTIL(AnnouncedWords(&form).startsWith("The controller is running its application"));
+    window.updateButton->click();
+
+    EXPECT_FALSE(closedMidRun);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(rig->controller.Packets().back().packet[0],
+              static_cast<std::uint8_t>(IspCommand::RunAprom));
+    EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
+    for (const FlowTimer timer :
+         {FlowTimer::Animation, FlowTimer::ResultDue, FlowTimer::BackToDevice}) {
+        EXPECT_FALSE(window.TimerOf(timer)->isActive());
+    }
+    // Whatever was still queued for the window finds it gone.
+    rig->controller.Unplug();
+    rig.reset();
+    QTest::qWait(TestTimings.resultDue.count());
 }
 
 }  // namespace

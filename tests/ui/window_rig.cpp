@@ -4,58 +4,64 @@
 
 namespace fu {
 
+void PrintTo(DeviceState state, std::ostream* out) {
+    constexpr const char* names[] = {"NoDevice", "ApplicationMode", "BootloaderReady",
+                                     "NotAllowed"};
+    *out << names[static_cast<int>(state)];
+}
+
 WindowRig::WindowRig(UsbForm startForm, Notices noticeMode) : notices(noticeMode) {
     controller.SetForm(startForm);
     // On simulated time nothing passes between the end command and the next look at the bus.
     controller.SetApplicationStartDelay({});
     QObject::connect(&deviceEvents, &QTimer::timeout, [this] { controller.Update(); });
-    deviceEvents.start(TestTimings.timer1Interval);
+    deviceEvents.start(TestTimings.firstAnimationFrame);
 }
 
 WindowRig::~WindowRig() {
-    form.reset();
+    window.reset();
 }
 
-TForm1& WindowRig::Start() {
+UpdaterWindow& WindowRig::Start() {
     DeviceNoticeSource& source =
         notices == Notices::Live ? static_cast<DeviceNoticeSource&>(liveNotices) : silentNotices;
-    form = std::make_unique<TForm1>(backend, clock, source, TestTimings);
-    form->show();
-    return *form;
+    window = std::make_unique<UpdaterWindow>(backend, clock, source, TestTimings);
+    window->show();
+    return *window;
 }
 
-QString Screen(const TForm1& form) {
+QString VisibleParts(const UpdaterWindow& window) {
     QStringList parts;
     for (const PictureDesign& design : PictureDesigns) {
-        const auto name = QStringLiteral("Image%1").arg(design.number);
-        const auto* picture = form.findChild<const Picture*>(name);
-        if (picture && picture->isVisibleTo(&form)) parts << name;
+        if (window.PictureOf(design)->isVisibleTo(&window))
+            parts << window.PictureOf(design)->objectName();
     }
-    if (form.ImageNotAllowed->isVisibleTo(&form)) parts << "ImageNotAllowed";
-    if (form.FailureReason->isVisibleTo(&form)) parts << "FailureReason";
-    if (form.Button3->isVisibleTo(&form)) {
-        parts << (form.Button3->isEnabled() ? "Button3" : "Button3(disabled)");
+    if (window.failureLine->isVisibleTo(&window)) parts << "failureLine";
+    if (window.updateButton->isVisibleTo(&window)) {
+        parts << (window.updateButton->isEnabled() ? "updateButton" : "updateButton(disabled)");
     }
-    if (form.ProgressBar1->isVisibleTo(&form)) parts << "ProgressBar1";
+    if (window.progressBar->isVisibleTo(&window)) parts << "progressBar";
     return parts.join(' ');
 }
 
-std::optional<DeviceState> IdleScreen(const TForm1& form) {
-    const QString screen = Screen(form);
-    const auto interval = form.Timer1->intervalAsDuration();
-    if (screen == "Image1 Image6 Image14 Button3" && !form.Timer1->isActive()) {
+std::optional<DeviceState> IdleScreen(const UpdaterWindow& window) {
+    const QString parts = VisibleParts(window);
+    const QTimer* animation = window.TimerOf(FlowTimer::Animation);
+    const auto interval = animation->intervalAsDuration();
+    if (parts == "background bootloaderReady readyStrip updateButton" && !animation->isActive()) {
         return DeviceState::BootloaderReady;
     }
-    if ((screen == "Image1 Image18" || screen == "Image1 Image19") && form.Timer1->isActive() &&
-        interval == TestTimings.applicationFrame) {
+    if ((parts == "background applicationRunning1" || parts == "background applicationRunning2") &&
+        animation->isActive() && interval == TestTimings.applicationFrame) {
         return DeviceState::ApplicationMode;
     }
-    const bool noDeviceFrame = screen == "Image1" || screen == "Image1 Image2" ||
-                               screen == "Image1 Image3" || screen == "Image1 Image4" ||
-                               screen == "Image1 Image5";
-    if (noDeviceFrame && form.Timer1->isActive() && interval == TestTimings.noDeviceFrame) {
+    const bool noDeviceFrame = parts == "background" || parts == "background plugIn1" ||
+                               parts == "background plugIn2" || parts == "background plugIn3" ||
+                               parts == "background plugIn4";
+    if (noDeviceFrame && animation->isActive() && interval == TestTimings.noDeviceFrame) {
         return DeviceState::NoDevice;
     }
+    if (parts == "background notAllowed" && !animation->isActive()) return DeviceState::NotAllowed;
     return std::nullopt;
 }
 

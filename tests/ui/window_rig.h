@@ -27,12 +27,14 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace fu {
 
+void PrintTo(DeviceState state, std::ostream* out);
+
 /// A twentieth of the designed intervals: the ratios that matter stay, the tests stay short.
-inline const FormTimings TestTimings = FormTimings{}.ScaledDown(20);
+inline const FlowTimings TestTimings = FlowTimings{}.ScaledDown(20);
 
 enum class Notices {
     Live,    // the controller's arrivals and removals reach the window as notices
-    Silent,  // nothing reaches it unless the test calls DeviceChange itself
+    Silent,  // nothing reaches it unless the test delivers one itself
 };
 
 struct WindowRig {
@@ -40,7 +42,7 @@ struct WindowRig {
     ~WindowRig();
 
     /// Creates and shows the window: its start-up sequence runs against the controller as it is.
-    TForm1& Start();
+    UpdaterWindow& Start();
 
     SimClock clock{SimClock::Mode::Simulated};
     SimulatedController controller{clock};
@@ -48,17 +50,17 @@ struct WindowRig {
     SimNoticeSource liveNotices{controller};
     NoDeviceNotices silentNotices;
     Notices notices;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<UpdaterWindow> window;
     /// Lets the controller's scheduled events happen as the window's time goes by.
     QTimer deviceEvents;
 };
 
-/// The visible pictures in painting order (the not-allowed picture and the failure's reason
-/// last), then the button and the bar when shown, e.g.
-/// "Image1 Image6 Image14 Button3"; a disabled button reads "Button3(disabled)".
-QString Screen(const TForm1& form);
+/// The visible widgets by name: pictures in painting order, then the failure line, the button
+/// and the bar, e.g. "background bootloaderReady readyStrip updateButton"; a disabled button
+/// reads "updateButton(disabled)".
+QString VisibleParts(const UpdaterWindow& window);
 
 /// The idle screen the window shows, when it shows one completely.
-std::optional<DeviceState> IdleScreen(const TForm1& form);
+std::optional<DeviceState> IdleScreen(const UpdaterWindow& window);
 
 }  // namespace fu

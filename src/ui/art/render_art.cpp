@@ -39,9 +39,10 @@ QString ResourcePath(const ArtPicture& picture) {
     return QStringLiteral(":/art/%1.svg").arg(Text(picture.name).toLower());
 }
 
-const ArtPicture* FindPicture(std::string_view name) {
+const ArtPicture* FindPicture(const fu::PictureDesign* design) {
+    if (!design) return nullptr;
     for (const ArtPicture& picture : fu::kArtPictures) {
-        if (picture.name == name) return &picture;
+        if (picture.name == design->file) return &picture;
     }
     return nullptr;
 }
@@ -57,7 +58,7 @@ QImage NewCanvas(int width, int height, int pixelRatio) {
 void PaintWidgets(QPainter& painter, const ArtScreen& screen) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (screen.showsButton) {
-        const auto& r = fu::Button3Rect;
+        const auto& r = fu::UpdateButtonDesign.place;
         const QRect button(r.left, r.top, r.width - 1, r.height - 1);
         painter.setPen(QColor(0xad, 0xad, 0xad));
         painter.setBrush(QColor(0xe1, 0xe1, 0xe1));
@@ -69,7 +70,7 @@ void PaintWidgets(QPainter& painter, const ArtScreen& screen) {
         painter.drawText(button, Qt::AlignCenter, QStringLiteral("Update"));
     }
     if (screen.progressPercent >= 0) {
-        const auto& r = fu::ProgressBar1Rect;
+        const auto& r = fu::ProgressBarDesign.place;
         painter.setPen(QColor(0xbc, 0xbc, 0xbc));
         painter.setBrush(QColor(0xe6, 0xe6, 0xe6));
         painter.drawRect(r.left, r.top, r.width - 1, r.height - 1);
@@ -137,9 +138,10 @@ int main(int argc, char* argv[]) {
         for (const ArtScreen& screen : fu::kArtScreens) {
             QImage canvas = NewCanvas(640, 480, pixelRatio);
             QPainter painter(&canvas);
-            for (std::string_view name :
-                 {std::string_view("Image1"), screen.picture, screen.strip}) {
-                if (const ArtPicture* picture = FindPicture(name)) render(*picture, painter);
+            for (const fu::PictureDesign* design :
+                 {&fu::BackgroundPicture, fu::ScenePicture(screen.scene, screen.frame),
+                  fu::StripPicture(screen.strip)}) {
+                if (const ArtPicture* picture = FindPicture(design)) render(*picture, painter);
             }
             PaintWidgets(painter, screen);
             painter.end();
@@ -149,7 +151,7 @@ int main(int argc, char* argv[]) {
 
     // The desktop file's icon is scaled to every theme size: a sheet shows each one rendered at its
     // own size on a light and a dark panel, and the same sheet magnified to see its pixels.
-    if (const auto icon = renderers.find("Icon"); icon != renderers.end()) {
+    if (const auto icon = renderers.find("icon"); icon != renderers.end()) {
         constexpr int kSides[] = {16, 24, 32, 48, 64, 128};
         constexpr int kGap = 8;
         int width = kGap;

@@ -28,14 +28,14 @@ int main(int argc, char* argv[]) {
     fu::SimBackend backend(controller);
     fu::SimNoticeSource notices(controller);
 
-    fu::TForm1 form(backend, clock, notices);
+    fu::UpdaterWindow window(backend, clock, notices);
     fu::DemoPanel panel(controller, &backend, &notices);
-    const QRect formFrame = fu::OpenWindowAt(form, fu::DesignedPosition);
-    fu::OpenPanelBeside(panel, formFrame);
-    form.show();
+    const QRect windowFrame = fu::OpenWindowAt(window, fu::DesignedPosition);
+    fu::OpenPanelBeside(panel, windowFrame);
+    window.show();
     panel.show();
     // The updater is the window a user, and a screen reader, starts in; the panel is beside it.
-    form.activateWindow();
+    window.activateWindow();
     // Closing the updater ends the demo; the panel alone is no program.
     panel.setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     if (flag >= 0 && flag + 1 < arguments.size()) {
         QDir directory(arguments[flag + 1]);
         directory.mkpath(QStringLiteral("."));
-        tour = std::make_unique<fu::ScreenshotTour>(form, panel, directory);
+        tour = std::make_unique<fu::ScreenshotTour>(window, panel, directory);
         tour->Start([&](bool complete) {
             status = complete ? 0 : 1;
             QApplication::quit();

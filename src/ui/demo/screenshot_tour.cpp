@@ -1,6 +1,5 @@
 #include "ui/demo/screenshot_tour.h"
 
-#include <QEvent>
 #include <QPixmap>
 
 namespace fu {
@@ -12,38 +11,41 @@ constexpr std::chrono::minutes TourLimit{2};
 
 }  // namespace
 
-ScreenshotTour::ScreenshotTour(TForm1& form, DemoPanel& panel, QDir directory)
-    : form_(form), panel_(panel), directory_(std::move(directory)) {
+ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, QDir directory)
+    : window_(window), panel_(panel), directory_(std::move(directory)) {
     const auto nothing = [] {};
-    const auto frame = [this](const char* picture) {
-        return [this, picture] { return Shows(picture); };
+    const auto frame = [this](Scene scene, int number) {
+        return [this, scene, number] { return Shows(scene, number); };
     };
+    const auto press = [this] { QTimer::singleShot(0, window_.updateButton, &QPushButton::click); };
     steps_ = {
-        {"no-device-1", nothing, frame("Image2")},
-        {"no-device-2", nothing, frame("Image3")},
-        {"no-device-3", nothing, frame("Image4")},
-        {"no-device-4", nothing, frame("Image5")},
-        {"application-mode", [this] { panel_.PlugApplication(); }, frame("Image18")},
+        {"no-device-1", nothing, frame(Scene::PlugIn, 0)},
+        {"no-device-2", nothing, frame(Scene::PlugIn, 1)},
+        {"no-device-3", nothing, frame(Scene::PlugIn, 2)},
+        {"no-device-4", nothing, frame(Scene::PlugIn, 3)},
+        {"application-mode", [this] { panel_.PlugApplication(); },
+         frame(Scene::ApplicationRunning, 0)},
         {"bootloader-ready", [this] { panel_.PlugBootloader(); },
-         [this] { return Shows("Image6") && Shows("Image14") && form_.Button3->isVisible(); }},
-        {"updating-1", [this] { QTimer::singleShot(0, form_.Button3, &QPushButton::click); },
-         frame("Image7")},
-        {"updating-2", nothing, frame("Image8")},
-        {"updating-3", nothing, frame("Image9")},
-        {"updating-4", nothing, frame("Image10")},
-        // Saved by the event filter; this step waits until the success screen is gone.
-        {QString(), nothing, [this] { return resultsSaved_ == 1 && Shows("Image18"); }},
+         [this] {
+             return Shows(Scene::BootloaderReady, 0, Strip::Ready) &&
+                    window_.Flow().Shown().updateShown;
+         }},
+        {"updating-1", press, [this] { return Shows(Scene::Updating, 0, Strip::Updating); }},
+        {"updating-2", nothing, [this] { return Shows(Scene::Updating, 1, Strip::Updating); }},
+        {"updating-3", nothing, [this] { return Shows(Scene::Updating, 2, Strip::Updating); }},
+        {"updating-4", nothing, [this] { return Shows(Scene::Updating, 3, Strip::Updating); }},
+        // The result stays up for its pause, long enough for a poll to see it.
+        {"success", nothing, [this] { return Shows(Scene::Success, 0, Strip::Success); }},
+        {QString(), nothing, frame(Scene::ApplicationRunning, 0)},
         {QString(),
          [this] {
              panel_.ChooseFault(DemoFault::WrongChecksum);
              panel_.PlugBootloader();
          },
-         [this] { return form_.Button3->isVisible(); }},
-        {QString(), [this] { QTimer::singleShot(0, form_.Button3, &QPushButton::click); },
-         [this] { return resultsSaved_ == 2; }},
-        {"not-allowed", [this] { panel_.ToggleNotAllowed(); }, frame("ImageNotAllowed")},
+         [this] { return window_.Flow().Shown().updateShown; }},
+        {"failure", press, [this] { return Shows(Scene::Failure, 0, Strip::Failure); }},
+        {"not-allowed", [this] { panel_.ToggleNotAllowed(); }, frame(Scene::NotAllowed, 0)},
     };
-    form_.ProgressBar1->installEventFilter(this);
     connect(&poll_, &QTimer::timeout, this, &ScreenshotTour::Poll);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
@@ -58,15 +60,15 @@ void ScreenshotTour::Start(std::function<void(bool)> finished) {
     deadline_.start(TourLimit);
 }
 
-bool ScreenshotTour::Shows(const QString& picture) const {
-    const auto* widget = form_.findChild<QWidget*>(picture);
-    return widget && widget->isVisible();
+bool ScreenshotTour::Shows(Scene scene, int frame, Strip strip) const {
+    const Screen& screen = window_.Flow().Shown();
+    return screen.scene == scene && screen.frame == frame && screen.strip == strip;
 }
 
 void ScreenshotTour::Save(const QString& name) {
-    const QString suffix = form_.devicePixelRatioF() > 1.5 ? "2x" : "1x";
+    const QString suffix = window_.devicePixelRatioF() > 1.5 ? "2x" : "1x";
     const QString path = directory_.filePath(QStringLiteral("%1-%2.png").arg(name, suffix));
-    if (!form_.grab().save(path)) failed_ = true;
+    if (!window_.grab().save(path)) failed_ = true;
 }
 
 void ScreenshotTour::Poll() {
@@ -86,20 +88,6 @@ void ScreenshotTour::Poll() {
         deadline_.stop();
         finished_(!failed_);
     }
-}
-
-bool ScreenshotTour::eventFilter(QObject* watched, QEvent* event) {
-    // The result screen is complete once the bar goes; right after, the window sleeps.
-    if (watched == form_.ProgressBar1 && event->type() == QEvent::Hide) {
-        if (Shows("Image11") && Shows("Image16")) {
-            Save(QStringLiteral("success"));
-            ++resultsSaved_;
-        } else if (Shows("Image12") && Shows("Image17")) {
-            Save(QStringLiteral("failure"));
-            ++resultsSaved_;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace fu

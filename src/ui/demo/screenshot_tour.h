@@ -13,17 +13,13 @@
 
 namespace fu {
 
-/// Each step acts once, then waits for its screen and saves it. Result screens are caught as
-/// the window hides its progress bar, since the window then blocks its thread for a while.
+/// Each step acts once, then waits for its screen and saves it.
 class ScreenshotTour final : public QObject {
   public:
-    ScreenshotTour(TForm1& form, DemoPanel& panel, QDir directory);
+    ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, QDir directory);
 
     /// Starts the tour; `finished` is called with whether every screen was saved.
     void Start(std::function<void(bool)> finished);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Step {
@@ -34,16 +30,16 @@ class ScreenshotTour final : public QObject {
 
     void Poll();
     void Save(const QString& name);
-    bool Shows(const QString& picture) const;
+    /// Whether the window shows `frame` of `scene`, with `strip`.
+    bool Shows(Scene scene, int frame = 0, Strip strip = Strip::None) const;
 
-    TForm1& form_;
+    UpdaterWindow& window_;
     DemoPanel& panel_;
     QDir directory_;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     bool acted_ = false;
     bool failed_ = false;
-    int resultsSaved_ = 0;
     QTimer poll_;
     QTimer deadline_;
     std::function<void(bool)> finished_;

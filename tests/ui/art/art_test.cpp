@@ -37,6 +37,10 @@ const ArtPicture& Picture(std::string_view name) {
     return kArtPictures.front();
 }
 
+std::string_view FileOf(Scene scene, int frame) {
+    return ScenePicture(scene, frame)->file;
+}
+
 QStringList svgWarnings;
 
 void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -132,16 +136,17 @@ TEST_F(ArtTest, SourcesUseOnlyWhatTheRendererDrawsAndTheBundledTypeface) {
     }
 }
 
-// Image1 covers the window; every other picture is painted over it and may not hide it entirely.
+// The background covers the window; every other picture is painted over it and may not hide it
+// entirely.
 TEST_F(ArtTest, BackgroundIsOpaqueAndEveryOtherPictureStopsShortOfItsEdges) {
-    const QImage background = Render(Picture("Image1"));
+    const QImage background = Render(Picture(BackgroundPicture.file));
     for (int y = 0; y < background.height(); ++y) {
         for (int x = 0; x < background.width(); ++x) {
-            ASSERT_EQ(qAlpha(background.pixel(x, y)), 255) << "Image1 at " << x << "," << y;
+            ASSERT_EQ(qAlpha(background.pixel(x, y)), 255) << "background at " << x << "," << y;
         }
     }
     for (const ArtPicture& picture : kArtPictures) {
-        if (picture.name == "Image1") continue;
+        if (picture.name == BackgroundPicture.file) continue;
         SCOPED_TRACE(picture.name);
         // Drawing on the outermost pixels means a shape or a letter is cut off by the control.
         const QImage image = Render(picture, 2);
@@ -158,49 +163,19 @@ TEST_F(ArtTest, BackgroundIsOpaqueAndEveryOtherPictureStopsShortOfItsEdges) {
     }
 }
 
-// The form's designed places, written out: the window, the renderer and these tests all read the
-// one layout table, so only literals can tell that it moved.
-TEST(WindowLayout, IsTheDesignedOne) {
-    struct Case {
-        const char* name;
-        LayoutRect rect;
-        int left, top, width, height;
-    };
-    const Case cases[] = {
-        {"Image13", PictureRects[12], 104, 424, 449, 38},
-        {"Image14", PictureRects[13], 0, 415, 640, 36},
-        {"Image15", PictureRects[14], 160, 420, 366, 43},
-        {"Image16", PictureRects[15], 200, 395, 242, 55},
-        {"Image17", PictureRects[16], 232, 407, 184, 55},
-        {"Button3", Button3Rect, 8, 424, 75, 25},
-        {"ProgressBar1", ProgressBar1Rect, 128, 384, 481, 17},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.rect.left, c.left);
-        EXPECT_EQ(c.rect.top, c.top);
-        EXPECT_EQ(c.rect.width, c.width);
-        EXPECT_EQ(c.rect.height, c.height);
-    }
-    for (const std::size_t fullWindow : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}) {
-        SCOPED_TRACE(fullWindow + 1);
-        const LayoutRect& rect = PictureRects[fullWindow];
-        EXPECT_EQ(rect.left, 0);
-        EXPECT_EQ(rect.top, 0);
-        EXPECT_EQ(rect.width, 640);
-        EXPECT_EQ(rect.height, 480);
-    }
-}
-
 // The button and the progress bar lie above the pictures; nothing may be drawn under them.
 TEST_F(ArtTest, NothingIsDrawnWhereTheWindowPutsItsWidgets) {
-    const QRect widgets[] = {
-        {Button3Rect.left, Button3Rect.top, Button3Rect.width, Button3Rect.height},
-        {ProgressBar1Rect.left, ProgressBar1Rect.top, ProgressBar1Rect.width,
-         ProgressBar1Rect.height},
-    };
+    QRect widgets[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        const LayoutRect& r = (i == 0 ? UpdateButtonDesign : ProgressBarDesign).place;
+        widgets[i] = QRect(r.left, r.top, r.width, r.height);
+    }
     for (const ArtPicture& picture : kArtPictures) {
-        if (picture.name == "Image1" || picture.name == "Icon") continue;
+        // The not-allowed screen shows neither widget.
+        if (picture.name == BackgroundPicture.file || picture.name == "icon" ||
+            picture.name == FileOf(Scene::NotAllowed, 0)) {
+            continue;
+        }
         SCOPED_TRACE(picture.name);
         const QImage image = Render(picture);
         const QRect place(picture.left, picture.top, picture.width, picture.height);
@@ -223,8 +198,12 @@ TEST_F(ArtTest, AnimationFramesLineUp) {
         std::vector<std::string_view> frames;
     };
     const Animation animations[] = {
-        {"NoDevice", {"Image2", "Image3", "Image4", "Image5"}},
-        {"update", {"Image6", "Image7", "Image8", "Image9", "Image10"}},
+        {"NoDevice",
+         {FileOf(Scene::PlugIn, 0), FileOf(Scene::PlugIn, 1), FileOf(Scene::PlugIn, 2),
+          FileOf(Scene::PlugIn, 3)}},
+        {"update",
+         {FileOf(Scene::BootloaderReady, 0), FileOf(Scene::Updating, 0), FileOf(Scene::Updating, 1),
+          FileOf(Scene::Updating, 2), FileOf(Scene::Updating, 3)}},
     };
     for (const Animation& animation : animations) {
         for (std::size_t i = 1; i < animation.frames.size(); ++i) {
@@ -244,7 +223,8 @@ TEST_F(ArtTest, AnimationFramesLineUp) {
         }
     }
     // ApplicationMode alternates two frames that must look the same, so the screen stands still.
-    EXPECT_EQ(Render(Picture("Image18"), 2), Render(Picture("Image19"), 2));
+    EXPECT_EQ(Render(Picture(FileOf(Scene::ApplicationRunning, 0)), 2),
+              Render(Picture(FileOf(Scene::ApplicationRunning, 1)), 2));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "flow/screen.h"
+
+#include <algorithm>
+#include <array>
+
+namespace fu {
+namespace {
+
+constexpr std::string_view Instruction =
+    "Press and hold the Reset button (underside) while connecting the USB.";
+constexpr std::string_view ApplicationRunning =
+    "The controller is running its application. Press and hold the Reset button (underside) "
+    "while connecting the USB.";
+constexpr std::string_view SpokenInstruction =
+    "Press and hold the Reset button on the underside of the receiver while connecting the USB.";
+constexpr std::string_view ApplicationPicture =
+    "The receiver is running its application: four green bars, and a label Reset button "
+    "(underside) pointing at its Reset button";
+
+// The words of each screen: one row per scene, its lettering, what a reader is told of it, and
+// its frames' pictures in order.
+struct SceneText {
+    Scene scene;
+    std::string_view words;
+    std::string_view spoken;
+    std::array<std::string_view, 4> frames;
+};
+
+constexpr std::array<SceneText, 8> SceneTexts{{
+    {Scene::Blank,
+     "Firmware Update",
+     "",
+     {"Dark blue background with light curved streaks and the title Firmware Update"}},
+    {Scene::PlugIn,
+     Instruction,
+     SpokenInstruction,
+     {"A computer's USB ports and the controller's receiver with its Reset button underneath",
+      "A yellow arrow points at the receiver's Reset button",
+      "The Reset button lit yellow: held down",
+      "With Reset held, the receiver goes up into a USB port"}},
+    {Scene::ApplicationRunning,
+     ApplicationRunning,
+     "The controller is running its application. Press and hold the Reset button on the "
+     "underside of the receiver while connecting the USB.",
+     {ApplicationPicture, ApplicationPicture}},
+    {Scene::BootloaderReady,
+     "Ready to update firmware",
+     "Ready to update firmware.",
+     {"A computer and the receiver, four empty bars between them"}},
+    {Scene::Updating,
+     "Updating",
+     "Updating. Do not remove the controller.",
+     {"A computer and the receiver, one of four bars green",
+      "A computer and the receiver, two of four bars green",
+      "A computer and the receiver, three of four bars green",
+      "A computer and the receiver, all four bars green"}},
+    {Scene::Success,
+     "Update successful",
+     "Update successful.",
+     {"The receiver with a large green tick"}},
+    {Scene::Failure, "Update Failed", "Update failed.", {"The receiver with a large red cross"}},
+    // The command and the rule's file name stay on screen; read out, they are a string of
+    // "dash" and "dot".
+    {Scene::NotAllowed,
+     "The controller is plugged in, but this account may not use it.",
+     "The controller is plugged in, but this account may not use it. Install the firmware "
+     "updater package or its udev rule, have udev reload its rules, then unplug the controller "
+     "and plug it in again. Or run the updater from the desktop session.",
+     {"Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
+      "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
+      "again. Or run the updater from the desktop session."}},
+}};
+
+// A strip's lettering is its words; only the plug-in strip's picture says more.
+struct StripText {
+    Strip strip;
+    std::string_view words;
+    std::string_view description;
+    std::string_view spoken;
+};
+
+constexpr std::array<StripText, 6> StripTexts{{
+    {Strip::None, "", "", ""},
+    {Strip::PlugIn, "Plug in the controller", "Plug in the controller and switch it to update mode",
+     "Plug in the controller."},
+    {Strip::Ready, "Ready to update firmware", "Ready to update firmware",
+     "Ready to update firmware."},
+    {Strip::Updating, "Updating... Do not remove the controller !",
+     "Updating... Do not remove the controller !", "Updating. Do not remove the controller."},
+    {Strip::Success, "Update successful", "Update successful", "Update successful."},
+    {Strip::Failure, "Update Failed", "Update Failed", "Update failed."},
+}};
+
+const SceneText& TextOf(Scene scene) {
+    return SceneTexts[static_cast<std::size_t>(scene)];
+}
+
+}  // namespace
+
+int FrameCount(Scene scene) {
+    switch (scene) {
+        case Scene::PlugIn:
+        case Scene::Updating:
+            return 4;
+        case Scene::ApplicationRunning:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+std::string_view SceneWords(Scene scene) {
+    return TextOf(scene).words;
+}
+
+std::string_view SceneFrameDescription(Scene scene, int frame) {
+    if (frame < 0 || frame >= FrameCount(scene)) return {};
+    return TextOf(scene).frames[static_cast<std::size_t>(frame)];
+}
+
+std::string_view StripWords(Strip strip) {
+    return StripTexts[static_cast<std::size_t>(strip)].words;
+}
+
+std::string_view StripDescription(Strip strip) {
+    return StripTexts[static_cast<std::size_t>(strip)].description;
+}
+
+std::string_view StripSpokenWords(Strip strip) {
+    return StripTexts[static_cast<std::size_t>(strip)].spoken;
+}
+
+void SetWords(Screen& screen) {
+    // A failure says it failed, why, then what to do; its line shows the last two.
+    if (screen.failure) {
+        std::string line = screen.failureWords;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        screen.words = std::string(StripSpokenWords(Strip::Failure)) + ' ' + line;
+    } else if (screen.strip != Strip::None) {
+        screen.words = StripSpokenWords(screen.strip);
+    } else {
+        screen.words = TextOf(screen.scene).spoken;
+    }
+}
+
+std::string FirmwareSpokenDescription(std::string_view caption) {
+    std::string words = "Firmware ";
+    words += caption;
+    std::replace(words.begin(), words.end(), '_', ' ');
+    return words;
+}
+
+}  // namespace fu
