@@ -310,7 +310,11 @@ def walk_path(walk):
     walk.updates.append((since, walk.mark()))
     walk.screen("bootloader ready (after the failure)", READY, SAY_READY, walk.last)
 
-    # Rights taken away, then the receiver plugged in again.
+    since = walk.mark()
+    walk.press("Unplug")
+    walk.screen("nothing attached (unplugged)", INSTRUCTION, SAY_NOTHING_ATTACHED, since)
+
+    # This account's rights taken away, then the receiver plugged in again.
     walk.press("Not allowed")
     since = walk.mark()
     walk.press("Plug in with Reset held (bootloader)")
@@ -318,7 +322,8 @@ def walk_path(walk):
 
     since = walk.mark()
     walk.press("Unplug")
-    walk.screen("nothing attached (unplugged)", INSTRUCTION, SAY_NOTHING_ATTACHED, since)
+    walk.screen("nothing attached (unplugged from not allowed)", INSTRUCTION,
+                SAY_NOTHING_ATTACHED, since)
 
 
 def judge(walk):
