@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
@@ -93,6 +94,23 @@ void PassOnNewSteps(QAccessibleEvent* event) {
     QAccessible::installUpdateHandler(PassOnNewSteps);
 }
 
+// A reader that asks nothing for this long has taken in the screen (Orca 43 asks every few
+// milliseconds while it works on one).
+constexpr std::chrono::milliseconds ReaderQuiet{250};
+constexpr std::chrono::milliseconds ReaderQuietCheck{20};
+
+// Notes when the last call queued for this thread (an accessibility question) arrived.
+class QuestionWatch final : public QObject {
+  public:
+    std::chrono::steady_clock::time_point lastQuestion;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) lastQuestion = std::chrono::steady_clock::now();
+        return false;
+    }
+};
+
 // The only widgets that take the focus by themselves are controls a person can act on. Qt moves
 // the focus off a control that is disabled, but leaves it on one that is hidden.
 bool CanAct(const QWidget* widget, const QWidget* window) {
@@ -146,12 +164,25 @@ QString AnnouncedWords(const QWidget* window) {
     return window->property(AnnouncedWordsProperty).toString();
 }
 
-void GiveReaderATurn(std::chrono::milliseconds duration) {
-    // A loop that wakes for each question at once, not a sleep in slices: a reader's questions
-    // come one after another, each waiting for the answer to the last.
+void GiveReaderATurn(std::chrono::milliseconds limit) {
+    // A reader's questions reach this thread as queued calls, one after another, each waiting
+    // for the answer to the last: the loop wakes for each at once, and the turn ends once none
+    // has come for a while (soon, without a reader), or at `limit`.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    QuestionWatch watch;
+    watch.lastQuestion = start;
+    QCoreApplication::instance()->installEventFilter(&watch);
     QEventLoop turn;
-    QTimer::singleShot(duration, &turn, &QEventLoop::quit);
+    QTimer check;
+    check.setInterval(ReaderQuietCheck);
+    QObject::connect(&check, &QTimer::timeout, &turn, [&] {
+        const Clock::time_point now = Clock::now();
+        if (now - start >= limit || now - watch.lastQuestion >= ReaderQuiet) turn.quit();
+    });
+    check.start();
     turn.exec();
+    QCoreApplication::instance()->removeEventFilter(&watch);
 }
 
 void ReportProgressInSteps(QProgressBar* bar) {

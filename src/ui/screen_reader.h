@@ -27,10 +27,11 @@ void AnnounceToReader(QWidget* window, const QString& words);
 /// The words last brought to a reader in `window`.
 QString AnnouncedWords(const QWidget* window);
 
-/// Lets the event loop run for `duration`, as a turn for a reader to ask about a new screen
-/// before work that answers only now and then. Everything is handled meanwhile, as between a
-/// run's chunks; the caller guards against re-entry.
-void GiveReaderATurn(std::chrono::milliseconds duration);
+/// Lets the event loop run while a screen reader asks about a new screen, before work that
+/// answers only now and then: until it has asked nothing for a quarter of a second, at most
+/// `limit`. Everything is handled meanwhile, as between a run's chunks; the caller guards
+/// against re-entry.
+void GiveReaderATurn(std::chrono::milliseconds limit);
 
 /// A reader is told `bar`'s value in steps of a tenth of its range, one value event per step;
 /// the bar on screen still moves with every value. Call it before the bar raises any
