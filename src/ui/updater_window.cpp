@@ -151,6 +151,8 @@ void UpdaterWindow::Show(const Screen& screen) {
     }
     updateButton->setEnabled(screen.updateEnabled);
     updateButton->setVisible(screen.updateShown);
+    // Hidden first: a bar that goes away with the run is not heard falling back to 0.
+    if (!screen.progressShown) progressBar->hide();
     progressBar->setValue(screen.progress);
     progressBar->setVisible(screen.progressShown);
     if (screen.failure) failureLine->setText(ToQString(screen.failureWords));

@@ -340,9 +340,12 @@ def judge(walk):
         if len(values) > 11:
             failures.append(f"an update told a reader {len(values)} progress values, "
                             "more than one per 10 %")
+        percents = [int(text.split()[0]) for text in spoken]
         off_steps = [text for text in spoken if int(text.split()[0]) % 10]
         if off_steps:
             failures.append(f"progress spoken off the 10 % steps: {off_steps}")
+        elif percents != sorted(percents):
+            failures.append(f"progress spoken going back: {spoken}")
     for when, text in walk.speech.heard_lines():
         lowered = f" {text.lower()} "
         if any(word in lowered for word in PRODUCT_WORDS):
