@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -52,7 +52,7 @@ struct FirmwareToWrite {
 /// Where the behaviour stands: one value, changed only by its inputs.
 struct FlowState {
     enum class Phase {
-        Idle,         // showing the attached device's screen
+        Idle,         // the attached device's screen, or a result whose pause is over
         Running,      // an update runs (its messages are pumped)
         ResultDue,    // the run returned; its result shows once the wait is over
         ResultPause,  // the result shows; what arrives waits until its pause is over
@@ -95,10 +95,8 @@ class UpdaterFlow final : private ProgressPort {
 
     const FlowState& State() const { return state_; }
     const Screen& Shown() const { return state_.screen; }
-    const FlowTimings& Timings() const { return timings_; }
     /// The transaction layer's record; its device handle is the window's one handle.
     const IspLink& Link() const { return link_; }
-    const IspSession& Session() const { return session_; }
 
   private:
     /// What arrived during the result's pause, handled in order once it is over.

@@ -68,8 +68,8 @@ class Reader:
 
     def __init__(self, demo):
         Atspi.init()
-        # Pressing Update answers only when the run returns, and the window's thread sleeps while
-        # a result is up: calls wait that long rather than fail after libatspi's 0.8 s.
+        # Pressing Update answers only when the run returns: calls wait that long rather than fail
+        # after libatspi's 0.8 s.
         Atspi.set_timeout(int(SCREEN_BOUND * 1000), int(START_BOUND * 1000))
         self.events = []
         self.focus = None

@@ -280,6 +280,12 @@ TEST(FlowClose, ReleasesTheBootloaderAndStopsListening) {
     rig.controller.PlugBootloader();
     flow.DeviceChange(DeviceNotice::InterfaceArrival);
     flow.PressUpdate();
+    const std::size_t screens = rig.shown.size();
+    // Ticks that were already on their way.
+    for (FlowTimer timer : {FlowTimer::Animation, FlowTimer::ResultDue, FlowTimer::BackToDevice}) {
+        flow.TimerTick(timer);
+    }
+    EXPECT_EQ(rig.shown.size(), screens);
     rig.RunFor(FlowTimings{}.noDeviceFrame * 2);
     EXPECT_TRUE(flow.Link().deviceHandle.IsEmpty());
     EXPECT_TRUE(rig.controller.Packets().empty());

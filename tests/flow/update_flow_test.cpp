@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "device/hid_device_finder.h"
 #include "flow_rig.h"
 #include "isp/packet.h"
 
@@ -55,6 +56,12 @@ struct ResultLog {
     std::string words;
     int results = 0;
 };
+
+/// The plug-in animation runs; the picture that was up stays until its first frame.
+bool TowardsNoDevice(const UpdaterFlow& flow) {
+    return flow.State().animating && flow.State().animatedScene == Scene::PlugIn &&
+           flow.Shown().strip == Strip::None && !flow.Shown().failure;
+}
 
 struct UpdateCase {
     const char* name;
@@ -118,6 +125,11 @@ void BackInBootloader(FlowRig& rig) {
         }
     });
 }
+// The same, with another receiver's application listed beside it.
+void BackInBootloaderBesideAnApplication(FlowRig& rig) {
+    rig.backend.AddInterface({"other:application", ApplicationVendorId, ApplicationProductId});
+    BackInBootloader(rig);
+}
 void ApplicationNeverStarts(FlowRig& rig) {
     rig.controller.SetApplicationStartDelay(std::chrono::hours(1));
 }
@@ -148,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
                    "Update failed. The firmware was written, but the controller did not start "
                    "it. " WHAT_TO_DO,
+                   DeviceState::BootloaderReady},
+        UpdateCase{"ProgrammedButBootloaderStillThereBesideAnApplication", UsbForm::Bootloader,
+                   BackInBootloaderBesideAnApplication, "Scene Updating Progress", 393, true,
+                   "Failure Failure FailureLine",
+                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButNothingThere", UsbForm::Bootloader, ApplicationNeverStarts,
                    "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
@@ -367,40 +384,59 @@ TEST(FlowResultPress, UnplugDuringTheResultReturnsToTheRightScreen) {
           Row{"failure", [](SimulatedController& c) { c.InjectFault(SimFault::NoReply, 1, true); },
               "Failure Failure FailureLine"}}) {
         SCOPED_TRACE(row.name);
-        FlowRig rig(UsbForm::Bootloader);
+        FlowRig rig(UsbForm::Bootloader, Notices::Live, ResultOutlastsPause);
         UpdaterFlow& flow = rig.Start();
         row.fault(rig.controller);
         ResultLog result(rig);
         flow.PressUpdate();
         ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::ResultPause; }));
         rig.controller.Unplug();
-        rig.RunFor(Designed.resultPause / 2);
+        rig.RunFor(ResultOutlastsPause.resultPause / 2);
         EXPECT_EQ(Describe(flow.Shown()), row.result) << "the unplug waited for the pause";
         EXPECT_FALSE(rig.TimerActive(FlowTimer::Animation)) << "no busy frames under the result";
         ASSERT_TRUE(rig.RunUntil([&] { return result.pauseOverAt.count() >= 0; }));
-        EXPECT_EQ(rig.IdleScreen(), DeviceState::NoDevice) << "at once after the pause";
+        EXPECT_TRUE(TowardsNoDevice(flow)) << "at once after the pause";
         ASSERT_TRUE(rig.RunUntil([&] { return !rig.TimerActive(FlowTimer::BackToDevice); }));
         EXPECT_EQ(rig.IdleScreen(), DeviceState::NoDevice);
     }
 }
 
 // During the result's pause the view's messages keep flowing, but the flow acts on none of
-// them: a notice, a press and a close all take effect after it, the close last of all and with
-// nothing run after it.
+// them: a notice, a press, a tick and a close all take effect as it ends (before the result's own
+// return to the device's screen), the close last of all and with nothing run after it.
 TEST(FlowResultPause, ActsOnNothingUntilItEnds) {
     struct Row {
         const char* name;
         void (*action)(FlowRig&);
-        bool closes;
+        // What holds as soon as the pause is over.
+        bool (*afterPause)(FlowRig&, std::size_t packetsBefore);
     };
-    for (const Row& row :
-         {Row{"a removal notice", [](FlowRig& r) { r.controller.Unplug(); }, false},
-          Row{"a press", [](FlowRig& r) { r.flow->PressUpdate(); }, false},
-          Row{"a back-to-device tick",
-              [](FlowRig& r) { r.flow->TimerTick(FlowTimer::BackToDevice); }, false},
-          Row{"a close", [](FlowRig& r) { EXPECT_FALSE(r.flow->RequestClose()); }, true}}) {
+    const auto closed = [](FlowRig& r, std::size_t packetsBefore) {
+        return r.windowClosed && r.flow->State().phase == Phase::Closed &&
+               r.controller.Packets().size() == packetsBefore;
+    };
+    for (const Row& row : {
+             Row{"a removal notice", [](FlowRig&r) { r.controller.Unplug(); },
+                 [](FlowRig&r, std::size_t) { return TowardsNoDevice(*r.flow); }},
+             Row{"a press", [](FlowRig&r) { r.flow->PressUpdate(); },
+                 [](FlowRig&r, std::size_t packetsBefore) {
+                     return r.controller.Packets().size() > packetsBefore;
+                 }},
+             Row{"a back-to-device tick",
+                 [](FlowRig&r) { r.flow->TimerTick(FlowTimer::BackToDevice); },
+                 [](FlowRig&r, std::size_t) {
+                     return r.IdleScreen() == DeviceState::BootloaderReady;
+                 }},
+             Row{"a close", [](FlowRig&r) { EXPECT_FALSE(r.flow->RequestClose()); }, closed},
+             Row{"a press, then a close",
+                 [](FlowRig&r) {
+                     r.flow->PressUpdate();
+                     EXPECT_FALSE(r.flow->RequestClose());
+                 },
+                 closed},
+         }) {
         SCOPED_TRACE(row.name);
-        FlowRig rig(UsbForm::Bootloader);
+        FlowRig rig(UsbForm::Bootloader, Notices::Live, ResultOutlastsPause);
         UpdaterFlow& flow = rig.Start();
         rig.controller.InjectFault(SimFault::NoReply, 1, true);
         ResultLog result(rig);
@@ -417,16 +453,11 @@ TEST(FlowResultPause, ActsOnNothingUntilItEnds) {
 
         ASSERT_TRUE(rig.RunUntil([&] { return result.pauseOverAt.count() >= 0; }));
         EXPECT_EQ(result.pauseOverAt - result.shownAt, Designed.resultPause);
-        if (row.closes) {
-            EXPECT_TRUE(rig.windowClosed);
-            EXPECT_EQ(flow.State().phase, Phase::Closed);
+        EXPECT_TRUE(row.afterPause(rig, packetsBefore)) << Describe(flow.Shown());
+        rig.RunFor(ResultOutlastsPause.backToDevice * 2);
+        if (rig.windowClosed) {
             EXPECT_FALSE(rig.TimerActive(FlowTimer::BackToDevice)) << "nothing runs after it";
-            rig.RunFor(Designed.backToDevice * 2);
             EXPECT_EQ(Describe(flow.Shown()), "Failure Failure FailureLine");
-        } else {
-            // What was put off ran at once: the screen is left, or a new run's result is due.
-            EXPECT_TRUE(Describe(flow.Shown()) != "Failure Failure FailureLine" ||
-                        rig.controller.Packets().size() > packetsBefore);
         }
     }
 }
