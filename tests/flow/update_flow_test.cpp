@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"ProgrammedButBootloaderStillThereBesideAnApplication", UsbForm::Bootloader,
                    BackInBootloaderBesideAnApplication, "Scene Updating Progress", 393, true,
                    "Failure Failure FailureLine",
-                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   "Update failed. The firmware was written, but the controller did not start "
+                   "it. " WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButNothingThere", UsbForm::Bootloader, ApplicationNeverStarts,
                    "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
