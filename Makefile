@@ -1,6 +1,6 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
 # `run` and `demo` build only their program; the other targets build the whole tree.
-.PHONY: all build run demo test test-asan bench fuzz screenshots art kernel-test package clean
+.PHONY: all build run demo test test-asan reader-test bench fuzz screenshots art kernel-test package clean
 .PHONY: windows windows-test
 
 # Builds run as many jobs as the machine has cores unless the caller says otherwise.
@@ -31,13 +31,20 @@ demo:
 
 test: build
 	scripts/install-deps a11y
-	ctest --preset default
+	ctest --preset default -LE orca
 
+# What a real Orca says on each screen; apart from `test`, as it did not pass ten runs in ten
+# every time on a loaded 2-core machine (README, "Screen readers").
+reader-test: build
+	scripts/install-deps reader
+	ctest --preset default -L orca
+
+# Without the Orca test: what Orca says is measured on the product's build, not ASan's slower one.
 test-asan:
 	scripts/install-deps build
 	cmake --preset asan
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan -LE orca
 
 bench: build
 	build/bin/update-bench

@@ -26,6 +26,10 @@ class FlowView : public MessagePump {
     virtual void StopTimer(FlowTimer timer) = 0;
     /// Closes the window now; the view then asks RequestClose, which allows it.
     virtual void CloseWindow() = 0;
+    /// Handles what arrives for `duration`, at once as it arrives: a screen reader's turn to
+    /// take in a new screen before work that lets messages through only now and then. A view
+    /// that no reader questions (a test's) need not wait.
+    virtual void GiveReaderATurn(std::chrono::milliseconds /*duration*/) {}
 };
 
 }  // namespace fu

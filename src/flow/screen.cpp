@@ -1,5 +1,6 @@
 #include "flow/screen.h"
 
+#include <algorithm>
 #include <array>
 
 namespace fu {
@@ -10,41 +11,61 @@ constexpr std::string_view Instruction =
 constexpr std::string_view ApplicationRunning =
     "The controller is running its application. Press and hold the Reset button (underside) "
     "while connecting the USB.";
+constexpr std::string_view SpokenInstruction =
+    "Press and hold the Reset button on the underside of the receiver while connecting the USB.";
 constexpr std::string_view ApplicationPicture =
     "The receiver is running its application: four green bars, and a label Reset button "
     "(underside) pointing at its Reset button";
 
-// The words of each screen for a reader: one row per scene, its frames' pictures in order.
+// The words of each screen: one row per scene, its lettering, what a reader is told of it, and
+// its frames' pictures in order.
 struct SceneText {
     Scene scene;
     std::string_view words;
+    std::string_view spoken;
     std::array<std::string_view, 4> frames;
 };
 
 constexpr std::array<SceneText, 8> SceneTexts{{
     {Scene::Blank,
      "Firmware Update",
+     "",
      {"Dark blue background with light curved streaks and the title Firmware Update"}},
     {Scene::PlugIn,
      Instruction,
+     SpokenInstruction,
      {"A computer's USB ports and the controller's receiver with its Reset button underneath",
       "A yellow arrow points at the receiver's Reset button",
       "The Reset button lit yellow: held down",
       "With Reset held, the receiver goes up into a USB port"}},
-    {Scene::ApplicationRunning, ApplicationRunning, {ApplicationPicture, ApplicationPicture}},
+    {Scene::ApplicationRunning,
+     ApplicationRunning,
+     "The controller is running its application. Press and hold the Reset button on the "
+     "underside of the receiver while connecting the USB.",
+     {ApplicationPicture, ApplicationPicture}},
     {Scene::BootloaderReady,
      "Ready to update firmware",
+     "Ready to update firmware.",
      {"A computer and the receiver, four empty bars between them"}},
     {Scene::Updating,
      "Updating",
+     "Updating. Do not remove the controller.",
      {"A computer and the receiver, one of four bars green",
       "A computer and the receiver, two of four bars green",
       "A computer and the receiver, three of four bars green",
       "A computer and the receiver, all four bars green"}},
-    {Scene::Success, "Update successful", {"The receiver with a large green tick"}},
-    {Scene::Failure, "Update Failed", {"The receiver with a large red cross"}},
+    {Scene::Success,
+     "Update successful",
+     "Update successful.",
+     {"The receiver with a large green tick"}},
+    {Scene::Failure, "Update Failed", "Update failed.", {"The receiver with a large red cross"}},
+    // The command and the rule's file name stay on screen; read out, they are a string of
+    // "dash" and "dot".
     {Scene::NotAllowed,
      "The controller is plugged in, but this account may not use it.",
+     "The controller is plugged in, but this account may not use it. Install the firmware "
+     "updater package or its udev rule, have udev reload its rules, then unplug the controller "
+     "and plug it in again. Or run the updater from the desktop session.",
      {"Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
       "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
       "again. Or run the updater from the desktop session."}},
@@ -55,17 +76,19 @@ struct StripText {
     Strip strip;
     std::string_view words;
     std::string_view description;
+    std::string_view spoken;
 };
 
 constexpr std::array<StripText, 6> StripTexts{{
-    {Strip::None, "", ""},
-    {Strip::PlugIn, "Plug in the controller",
-     "Plug in the controller and switch it to update mode"},
-    {Strip::Ready, "Ready to update firmware", "Ready to update firmware"},
+    {Strip::None, "", "", ""},
+    {Strip::PlugIn, "Plug in the controller", "Plug in the controller and switch it to update mode",
+     "Plug in the controller."},
+    {Strip::Ready, "Ready to update firmware", "Ready to update firmware",
+     "Ready to update firmware."},
     {Strip::Updating, "Updating... Do not remove the controller !",
-     "Updating... Do not remove the controller !"},
-    {Strip::Success, "Update successful", "Update successful"},
-    {Strip::Failure, "Update Failed", "Update Failed"},
+     "Updating... Do not remove the controller !", "Updating. Do not remove the controller."},
+    {Strip::Success, "Update successful", "Update successful", "Update successful."},
+    {Strip::Failure, "Update Failed", "Update Failed", "Update failed."},
 }};
 
 const SceneText& TextOf(Scene scene) {
@@ -103,29 +126,28 @@ std::string_view StripDescription(Strip strip) {
     return StripTexts[static_cast<std::size_t>(strip)].description;
 }
 
-std::string_view NotAllowedWhatToDo() {
-    // A still picture: its description is what to do.
-    return TextOf(Scene::NotAllowed).frames[0];
+std::string_view StripSpokenWords(Strip strip) {
+    return StripTexts[static_cast<std::size_t>(strip)].spoken;
 }
 
 void SetWords(Screen& screen) {
-    // The strip's lettering where one is up, else the scene's; a failure says why, the
-    // not-allowed screen what to do. A reader's focus rests only on what stays while the words
-    // hold, never on animation frames, which come and go.
+    // A failure says it failed, why, then what to do; its line shows the last two.
     if (screen.failure) {
-        screen.words = screen.failureWords;
-        screen.wordsCarrier = WordsCarrier::FailureLine;
+        std::string line = screen.failureWords;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        screen.words = std::string(StripSpokenWords(Strip::Failure)) + ' ' + line;
     } else if (screen.strip != Strip::None) {
-        screen.words = StripWords(screen.strip);
-        screen.wordsCarrier = WordsCarrier::Strip;
-    } else if (screen.scene == Scene::NotAllowed) {
-        screen.words =
-            std::string(SceneWords(screen.scene)) + ' ' + std::string(NotAllowedWhatToDo());
-        screen.wordsCarrier = WordsCarrier::Scene;
+        screen.words = StripSpokenWords(screen.strip);
     } else {
-        screen.words = SceneWords(screen.scene);
-        screen.wordsCarrier = WordsCarrier::Window;
+        screen.words = TextOf(screen.scene).spoken;
     }
+}
+
+std::string FirmwareSpokenDescription(std::string_view caption) {
+    std::string words = "Firmware ";
+    words += caption;
+    std::replace(words.begin(), words.end(), '_', ' ');
+    return words;
 }
 
 }  // namespace fu

@@ -24,14 +24,6 @@ enum class Scene {
 /// The status strip along the bottom.
 enum class Strip { None, PlugIn, Ready, Updating, Success, Failure };
 
-/// Where a reader's focus may rest while the words hold, when no control can take it.
-enum class WordsCarrier {
-    Window,       // nothing steady: the window itself
-    Strip,        // the status strip
-    FailureLine,  // the failure's reason
-    Scene,        // the scene's picture (the still not-allowed screen)
-};
-
 /// Frames of `scene`'s animation; 1 for a still scene.
 int FrameCount(Scene scene);
 
@@ -47,9 +39,9 @@ struct Screen {
     /// Set on a failure screen: why it failed. `failureWords` says it and what to do.
     std::optional<FailureReason> failure;
     std::string failureWords;
-    /// What the screen says to a reader, and what carries those words.
+    /// What a reader is told of the screen, written for the ear; empty while only the
+    /// background is up.
     std::string words;
-    WordsCarrier wordsCarrier = WordsCarrier::Window;
 
     bool operator==(const Screen&) const = default;
 };
@@ -62,10 +54,20 @@ std::string_view SceneFrameDescription(Scene scene, int frame);
 std::string_view StripWords(Strip strip);
 /// What a strip's picture shows, for a reader who asks.
 std::string_view StripDescription(Strip strip);
-/// What to do about a receiver this account may not open.
-std::string_view NotAllowedWhatToDo();
 
-/// The words a reader hears for `screen`'s pictures and failure line, and what carries them.
+/// The words a reader is told of `screen`: a failure's, else the strip's, else the scene's.
+/// Written for a listener: no punctuation that a reader spells out ("...", "!", brackets,
+/// dashes, underscores, a command line); the pictures keep their lettering.
 void SetWords(Screen& screen);
+
+/// What a reader is told of a strip, alone on no screen (the Update button says the ready one).
+std::string_view StripSpokenWords(Strip strip);
+
+/// The window's accessible name: what it is, briefly.
+inline constexpr std::string_view WindowSpokenName = "Firmware Update";
+
+/// The window's accessible description: the firmware it carries, its caption's underscores as
+/// spaces, so that a reader says the parts rather than "line" between them.
+std::string FirmwareSpokenDescription(std::string_view caption);
 
 }  // namespace fu

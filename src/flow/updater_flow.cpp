@@ -12,7 +12,7 @@ FlowTimings FlowTimings::ScaledDown(int divisor) const {
     FlowTimings scaled = *this;
     for (auto* interval :
          {&scaled.firstAnimationFrame, &scaled.noDeviceFrame, &scaled.applicationFrame,
-          &scaled.backToDevice, &scaled.resultDue, &scaled.resultPause}) {
+          &scaled.backToDevice, &scaled.resultDue, &scaled.resultPause, &scaled.readerTurn}) {
         *interval /= divisor;
     }
     return scaled;
@@ -208,6 +208,7 @@ void UpdaterFlow::RunUpdate() {
     screen.failureWords.clear();
     screen.progressShown = true;
     Publish();
+    view_.GiveReaderATurn(timings_.readerTurn);
     // The one call of the run. Its record leaves open whether the application came back: the
     // window judges that later, on its result-due timer, and must not block for it here.
     const UpdateOutcome outcome =

@@ -33,6 +33,11 @@ struct FlowTimings {
     std::chrono::milliseconds backToDevice{4000};
     std::chrono::milliseconds resultDue{5000};
     std::chrono::milliseconds resultPause{4000};  // the result stays up, acting on nothing
+    // Before the transfer keeps the thread busy, a screen reader's turn to take in "Updating"
+    // (at most this; the view ends it once the reader has stopped asking): it asks the window
+    // many questions per screen, which a run answers only between chunks (2 s late, measured
+    // with Orca 43).
+    std::chrono::milliseconds readerTurn{2000};
 
     /// Every interval divided by `divisor`, keeping their order and ratios.
     FlowTimings ScaledDown(int divisor) const;

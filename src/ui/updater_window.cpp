@@ -25,7 +25,7 @@ constexpr QRect FailureLinePlace{10, 334, 620, 48};
 
 UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices,
                              FlowTimings timings, FirmwareToWrite firmware) {
-    PresentAsWindow(this);
+    PresentAsWindow(this, EmbeddedFirmwareCaption());
     // The design: a fixed cream dialog frame with only a close button.
     setObjectName(ToQString(UpdaterWindowDesign.name));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -42,7 +42,6 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
     QFont font(RegisterArtFont());
     font.setPixelSize(DesignedFontPixelSize);
     setFont(font);
-    setAccessibleName(windowTitle());
 
     // Every picture is rendered once: those of the first screen for its first paint, the others
     // right after it (PrepareOtherPictures); screens only show and hide them. Frames drawn alike
@@ -76,7 +75,7 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
     updateButton->setObjectName(ToQString(UpdateButtonDesign.name));
     updateButton->setGeometry(ToQRect(UpdateButtonDesign.place));
     // The words of the strip it lies on, which a reader hears as the focus comes to it.
-    updateButton->setAccessibleDescription(ToQString(StripWords(Strip::Ready)));
+    updateButton->setAccessibleDescription(ToQString(StripSpokenWords(Strip::Ready)));
     // Enter as well as Space presses it, as on a dialog's default button.
     updateButton->setAutoDefault(true);
     updateButton->hide();
@@ -89,6 +88,7 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
     progressBar->setAccessibleName(QStringLiteral("Update progress"));
+    ReportProgressInSteps(progressBar);
     progressBar->hide();
 
     failureLine = new QLabel(this);
@@ -151,6 +151,8 @@ void UpdaterWindow::Show(const Screen& screen) {
     }
     updateButton->setEnabled(screen.updateEnabled);
     updateButton->setVisible(screen.updateShown);
+    // Hidden first: a bar that goes away with the run is not heard falling back to 0.
+    if (!screen.progressShown) progressBar->hide();
     progressBar->setValue(screen.progress);
     progressBar->setVisible(screen.progressShown);
     if (screen.failure) failureLine->setText(ToQString(screen.failureWords));
@@ -160,21 +162,7 @@ void UpdaterWindow::Show(const Screen& screen) {
     const bool updateCanAct = screen.updateShown && screen.updateEnabled;
     if (updateCanAct && !updateCouldAct_) updateButton->setFocus();
     updateCouldAct_ = updateCanAct;
-    QWidget* carrier = nullptr;
-    switch (screen.wordsCarrier) {
-        case WordsCarrier::Window:
-            break;
-        case WordsCarrier::Strip:
-            carrier = strip ? PictureOf(*strip) : nullptr;
-            break;
-        case WordsCarrier::FailureLine:
-            carrier = failureLine;
-            break;
-        case WordsCarrier::Scene:
-            carrier = scene ? PictureOf(*scene) : nullptr;
-            break;
-    }
-    AnnounceToReader(this, ToQString(screen.words), carrier);
+    AnnounceToReader(this, ToQString(screen.words));
 }
 
 void UpdaterWindow::StartTimer(FlowTimer timer, std::chrono::milliseconds interval) {
@@ -187,6 +175,10 @@ void UpdaterWindow::StopTimer(FlowTimer timer) {
 
 void UpdaterWindow::CloseWindow() {
     close();
+}
+
+void UpdaterWindow::GiveReaderATurn(std::chrono::milliseconds duration) {
+    fu::GiveReaderATurn(duration);
 }
 
 void UpdaterWindow::ProcessPendingMessages() {

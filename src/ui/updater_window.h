@@ -45,6 +45,7 @@ class UpdaterWindow final : public QWidget, private FlowView {
     void StartTimer(FlowTimer timer, std::chrono::milliseconds interval) override;
     void StopTimer(FlowTimer timer) override;
     void CloseWindow() override;
+    void GiveReaderATurn(std::chrono::milliseconds duration) override;
     void ProcessPendingMessages() override;
     /// Renders the next picture not yet rendered, then lets the event loop turn.
     void PrepareOtherPictures();

@@ -40,6 +40,19 @@ UPDATING_PICTURE = "Updating"
 SUCCESS = "Update successful"
 FAILURE = "Update Failed"
 
+# What a reader is told of each screen: words for the ear, not the pictures' lettering.
+SAY_INSTRUCTION = ("Press and hold the Reset button on the underside of the receiver while "
+                   "connecting the USB.")
+SAY_APPLICATION = "The controller is running its application. " + SAY_INSTRUCTION
+SAY_READY = "Ready to update firmware."
+SAY_UPDATING = "Updating. Do not remove the controller."
+SAY_SUCCESS = "Update successful."
+SAY_FAILURE = "Update failed."
+SAY_NOT_ALLOWED = ("The controller is plugged in, but this account may not use it. Install the "
+                   "firmware updater package or its udev rule, have udev reload its rules, then "
+                   "unplug the controller and plug it in again. Or run the updater from the "
+                   "desktop session.")
+
 
 class CheckFailed(Exception):
     pass
@@ -239,17 +252,19 @@ def says(reader, element, words):
 
 def spoken(reader, since, words):
     """The event since event `since` that brought a reader to `words`, told in words: the focus
-    moved to an element that says them, or the window, holding the focus, came to say them."""
+    moved to an element that says them. A change of the focused window's description does not
+    count: Orca 43 says nothing for it (from Qt 6.4 the event carries no text)."""
     for event in reader.events[since:]:
         source = event["source"]
         if event["type"] == "object:state-changed:focused" and event["detail"] == 1:
             if says(reader, source, words):
-                role, name, _ = reader.known.get(source, ("window", "", None))
+                role, name, _ = reader.known.get(source, (None, None, None))
+                if role is None:
+                    try:
+                        role, name = source.get_role_name(), source.get_name()
+                    except GLib.Error:
+                        role, name = "an element", ""
                 return f"focused on {role} {name!r}" if name else f"focused on the {role}"
-        if (event["type"] == "object:property-change:accessible-description" and
-                event["on_focus"] and source == reader.form and
-                reader.form.get_description() == words):
-            return "accessible-description of the focused window"
     return None
 
 
@@ -264,13 +279,13 @@ class Screen:
         self.progress_shown = progress_shown
 
 
-NO_DEVICE = Screen("nothing attached", [INSTRUCTION], INSTRUCTION)
-APPLICATION = Screen("application running", [APPLICATION_RUNNING], APPLICATION_RUNNING)
-BOOTLOADER = Screen("bootloader ready", [READY, READY], READY, update_shown=True)
-UPDATING = Screen("updating", [UPDATING_PICTURE, UPDATING_STRIP], UPDATING_STRIP,
+NO_DEVICE = Screen("nothing attached", [INSTRUCTION], SAY_INSTRUCTION)
+APPLICATION = Screen("application running", [APPLICATION_RUNNING], SAY_APPLICATION)
+BOOTLOADER = Screen("bootloader ready", [READY, READY], SAY_READY, update_shown=True)
+UPDATING = Screen("updating", [UPDATING_PICTURE, UPDATING_STRIP], SAY_UPDATING,
                   progress_shown=True)
-SUCCEEDED = Screen("success", [SUCCESS, SUCCESS], SUCCESS)
-FAILED = Screen("failure", [FAILURE, FAILURE], FAILURE)
+SUCCEEDED = Screen("success", [SUCCESS, SUCCESS], SAY_SUCCESS)
+FAILED = Screen("failure", [FAILURE, FAILURE], SAY_FAILURE)
 
 
 def expect_screen(reader, screen, since):
@@ -316,10 +331,10 @@ def expect_result(reader, screen, since):
 
     reader.wait(came_up, f"{what}: pictures {screen.pictures} shown")
 
-    # A failure may say why in a line of its own, which then carries the focus.
+    # A failure says why and what to do after its first words, as its line shows them.
     accepted = [screen.words]
     if screen is FAILED:
-        accepted += [line for line in [failure_line(reader)] if line]
+        accepted += [failure_words(line) for line in [failure_line(reader)] if line]
     event = reader.wait(lambda: next((spoken(reader, since, words) for words in accepted
                                       if spoken(reader, since, words)), None),
                         f"{what}: the focus moved to an element saying one of {accepted!r}")
@@ -399,6 +414,11 @@ KNOWN_WORDS = {INSTRUCTION, APPLICATION_RUNNING, READY, UPDATING_STRIP, UPDATING
                FAILURE, BACKGROUND}
 
 
+def failure_words(line):
+    """What a reader is told of a failure whose line shows `line`."""
+    return f"{SAY_FAILURE} {' '.join(line.split())}"
+
+
 def failure_line(reader):
     """The line under the failure screen that says why, then what to do."""
     lines = [c.get_name() for c in children(reader.form)
@@ -423,8 +443,8 @@ def edges_path(reader):
         names = [n for n in reader.pictures() if n not in KNOWN_WORDS]
         return names[0] if len(names) == 1 else None
 
-    words = reader.wait(not_allowed_words, "a screen picture that is none of the others")
-    expect_screen(reader, Screen("not allowed", reader.pictures(), words), since)
+    reader.wait(not_allowed_words, "a screen picture that is none of the others")
+    expect_screen(reader, Screen("not allowed", reader.pictures(), SAY_NOT_ALLOWED), since)
     since = mark(reader)
     reader.press(reader.panel_button("Not allowed"))
     expect_screen(reader, BOOTLOADER, since)
@@ -439,8 +459,8 @@ def edges_path(reader):
     why, _, what_to_do = line.partition("\n")
     check(why.strip() and what_to_do.strip(),
           f"the failure line is not why, then what to do: {line!r}")
-    event = reader.wait(lambda: spoken(reader, since, line),
-                        f"the focus moved to the failure line {line!r}")
+    event = reader.wait(lambda: spoken(reader, since, failure_words(line)),
+                        f"the focus moved to an element saying {failure_words(line)!r}")
     print(f"read: failure line {line!r}; event: {event}", flush=True)
 
 

@@ -24,7 +24,7 @@ class FrameLog {
 };
 
 const std::string Instruction =
-    "Press and hold the Reset button (underside) while connecting the USB.";
+    "Press and hold the Reset button on the underside of the receiver while connecting the USB.";
 
 struct StartUpCase {
     const char* name;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FlowTimings{}.applicationFrame,
                     false,
                     "The controller is running its application. Press and hold the Reset button "
-                    "(underside) while connecting the USB."},
+                    "on the underside of the receiver while connecting the USB."},
         StartUpCase{"BootloaderAttached",
                     UsbForm::Bootloader,
                     false,
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     true,
-                    "Ready to update firmware"},
+                    "Ready to update firmware."},
         StartUpCase{"BothAttached",
                     UsbForm::Bootloader,
                     true,
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     true,
-                    "Ready to update firmware"}),
+                    "Ready to update firmware."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct NoticeCase {
@@ -206,7 +206,7 @@ TEST(FlowNotices, FollowsTheControllerFromApplicationToBootloader) {
     rig.controller.PlugBootloader();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::BootloaderReady; }));
     EXPECT_TRUE(flow.Link().deviceHandle.IsOpen());
-    EXPECT_EQ(flow.Shown().words, "Ready to update firmware");
+    EXPECT_EQ(flow.Shown().words, "Ready to update firmware.");
 }
 
 // "Not allowed" in each form, the screen it shows and says, and its end on a notice that
@@ -235,7 +235,8 @@ TEST(FlowNotAllowed, ShowsItInEachFormAndLeavesOnceAllowed) {
         EXPECT_EQ(rig.IdleScreen(), DeviceState::NotAllowed);
         EXPECT_TRUE(flow.Link().deviceHandle.IsEmpty());
         EXPECT_NE(flow.Shown().words.find("may not use it"), std::string::npos);
-        EXPECT_NE(flow.Shown().words.find("60-firmware-updater.rules"), std::string::npos);
+        // A reader is told the steps in words; the command stays on screen.
+        EXPECT_EQ(flow.Shown().words.find("udevadm"), std::string::npos);
 
         flow.DeviceChange(row.notice);  // nothing changed yet
         EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");

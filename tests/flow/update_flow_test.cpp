@@ -154,41 +154,48 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The built-in image without resends ends the bar at 393 of 550.
         UpdateCase{"Success", UsbForm::Bootloader, Nothing, "Scene Updating Progress", 393, true,
-                   "Success Success", "Update successful", DeviceState::ApplicationMode},
+                   "Success Success", "Update successful.", DeviceState::ApplicationMode},
         // Notices while the result is awaited change nothing; the result step looks itself.
         UpdateCase{"ProgrammedButBootloaderStillThere", UsbForm::Bootloader, BackInBootloader,
                    "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
-                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   "Update failed. The firmware was written, but the controller did not start "
+                   "it. " WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButBootloaderStillThereBesideAnApplication", UsbForm::Bootloader,
                    BackInBootloaderBesideAnApplication, "Scene Updating Progress", 393, true,
                    "Failure Failure FailureLine",
-                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   "Update failed. The firmware was written, but the controller did not start "
+                   "it. " WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButNothingThere", UsbForm::Bootloader, ApplicationNeverStarts,
                    "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
-                   "The firmware was written, but the controller did not start it.\n" WHAT_TO_DO,
+                   "Update failed. The firmware was written, but the controller did not start "
+                   "it. " WHAT_TO_DO,
                    DeviceState::NoDevice},
-        UpdateCase{"WrongFinalChecksum", UsbForm::Bootloader, WrongChecksum,
-                   "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
-                   "The checksum did not match: the controller reported 0x07A7, expected "
-                   "0xF858.\n" WHAT_TO_DO,
-                   DeviceState::ApplicationMode},
+        UpdateCase{
+            "WrongFinalChecksum", UsbForm::Bootloader, WrongChecksum, "Scene Updating Progress",
+            393, true, "Failure Failure FailureLine",
+            "Update failed. The checksum did not match: the controller reported 0x07A7, expected "
+            "0xF858. " WHAT_TO_DO,
+            DeviceState::ApplicationMode},
         // Two syncs unanswered: position 2, then one more as the run gives up.
         UpdateCase{"ConnectionFailed", UsbForm::Bootloader, NoReplyAtAll, "Scene Updating Progress",
                    3, true, "Failure Failure FailureLine",
-                   "The controller did not answer.\n" WHAT_TO_DO, DeviceState::BootloaderReady},
+                   "Update failed. The controller did not answer. " WHAT_TO_DO,
+                   DeviceState::BootloaderReady},
         UpdateCase{"DamagedReplies", UsbForm::Bootloader, DamagedReplies, "Scene Updating Progress",
                    32, true, "Failure Failure FailureLine",
-                   "The controller's replies were damaged.\n" WHAT_TO_DO,
+                   "Update failed. The controller's replies were damaged. " WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"UnpluggedMidTransfer", UsbForm::Bootloader, UnpluggedMidTransfer,
                    "Scene Updating Progress", 32, true, "Failure Failure FailureLine",
-                   "The controller was unplugged.\n" WHAT_TO_DO, DeviceState::NoDevice, true},
+                   "Update failed. The controller was unplugged. " WHAT_TO_DO,
+                   DeviceState::NoDevice, true},
         // The bootloader went unnoticed: the button stays, no frames run, the bar went again.
         UpdateCase{"BootloaderNotFound", UsbForm::Bootloader, UnplugUnseen, "Scene Updating Update",
                    0, false, "Failure Failure FailureLine Update",
-                   "No controller in update mode was found.\n" WHAT_TO_DO, DeviceState::NoDevice}),
+                   "Update failed. No controller in update mode was found. " WHAT_TO_DO,
+                   DeviceState::NoDevice}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {

@@ -8,6 +8,7 @@
 #include "device/hid_device_finder.h"
 #include "isp/packet.h"
 #include "ui/form_design.h"
+#include "ui/screen_reader.h"
 #include "window_rig.h"
 
 namespace fu {
@@ -65,8 +66,8 @@ struct ScreenCase {
     bool openAllowed;
     void (*after)(WindowRig&);  // after start-up; null: nothing
     const char* parts;
-    const char* focus;  // the focused widget's name; empty: the window itself
-    QString words;      // the window's accessible description
+    const char* focus;  // the focused widget's name; empty: none; "readerWords": a carrier
+    QString words;      // what a reader was last told
 };
 
 void PrintTo(const ScreenCase& row, std::ostream* out) {
@@ -97,6 +98,13 @@ void UpdateWithTheReceiverGone(WindowRig& rig) {
     ResultOfAnUpdate(rig);
 }
 
+// The focused widget's name; the carriers of a reader's words are one to a test.
+QString FocusName(const UpdaterWindow& window) {
+    const QWidget* focus = window.focusWidget();
+    if (focus == nullptr || focus == &window) return {};
+    return focus->objectName().startsWith("ReaderWords") ? "readerWords" : focus->objectName();
+}
+
 class WindowScreen : public testing::TestWithParam<ScreenCase> {};
 
 // Each screen shows its own widgets, and a reader's focus rests on what can act, else on what
@@ -109,45 +117,50 @@ TEST_P(WindowScreen, ShowsItsWidgetsFocusAndWords) {
     if (c.after) c.after(rig);
 
     EXPECT_EQ(VisibleParts(window), c.parts);
-    const QWidget* focus = window.focusWidget();
-    EXPECT_EQ(focus && focus != &window ? focus->objectName() : QString(), c.focus);
-    EXPECT_EQ(window.accessibleDescription(), c.words);
+    EXPECT_EQ(FocusName(window), c.focus);
+    if (FocusName(window) == "readerWords")
+        EXPECT_EQ(window.focusWidget()->accessibleName(), c.words);
+    EXPECT_EQ(AnnouncedWords(&window), c.words);
+    // What the window is, for the ear; its title stays the caption.
+    EXPECT_EQ(window.accessibleName(), "Firmware Update");
+    EXPECT_EQ(window.accessibleDescription(), "Firmware Quenrath KRV210K0 V12 20180313 1120 F858");
 }
 
 const QString WhatToDo =
-    "\nUnplug the controller, hold Reset while plugging it in, and press Update again.";
+    " Unplug the controller, hold Reset while plugging it in, and press Update again.";
 
 INSTANTIATE_TEST_SUITE_P(
     Window, WindowScreen,
     testing::Values(
-        // Only the background until the first frame.
-        ScreenCase{"NothingAttached", UsbForm::Absent, true, nullptr, "background", "",
-                   "Firmware Update"},
+        // Only the background until the first frame: nothing to tell yet.
+        ScreenCase{"NothingAttached", UsbForm::Absent, true, nullptr, "background", "", ""},
         ScreenCase{"NothingAttachedFirstFrame", UsbForm::Absent, true, FirstFrame,
-                   "background plugIn1", "",
-                   "Press and hold the Reset button (underside) while connecting the USB."},
+                   "background plugIn1", "readerWords",
+                   "Press and hold the Reset button on the underside of the receiver while "
+                   "connecting the USB."},
         ScreenCase{"Application", UsbForm::Application, true, nullptr,
-                   "background applicationRunning1", "",
+                   "background applicationRunning1", "readerWords",
                    "The controller is running its application. Press and hold the Reset button "
-                   "(underside) while connecting the USB."},
+                   "on the underside of the receiver while connecting the USB."},
         ScreenCase{"BootloaderReady", UsbForm::Bootloader, true, nullptr,
                    "background bootloaderReady readyStrip updateButton", "updateButton",
-                   "Ready to update firmware"},
+                   "Ready to update firmware."},
         ScreenCase{"NotAllowed", UsbForm::Bootloader, false, nullptr, "background notAllowed",
-                   "notAllowed",
+                   "readerWords",
                    "The controller is plugged in, but this account may not use it. Install the "
-                   "firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
-                   "rules (sudo udevadm control --reload-rules), then unplug the controller and "
-                   "plug it in again. Or run the updater from the desktop session."},
+                   "firmware updater package or its udev rule, have udev reload its rules, then "
+                   "unplug the controller and plug it in again. Or run the updater from the "
+                   "desktop session."},
         ScreenCase{"Success", UsbForm::Bootloader, true, ResultOfAnUpdate,
-                   "background success successStrip", "successStrip", "Update successful"},
+                   "background success successStrip", "readerWords", "Update successful."},
         ScreenCase{"Failure", UsbForm::Bootloader, true, FailingUpdate,
-                   "background failure failureStrip failureLine", "failureLine",
-                   "The controller did not answer." + WhatToDo},
-        // The button stays where the run never found the receiver, and keeps the focus.
+                   "background failure failureStrip failureLine", "readerWords",
+                   "Update failed. The controller did not answer." + WhatToDo},
+        // The button stays where the run never found the receiver; the focus goes to the
+        // failure's words, which it does not say, and Tab brings it back.
         ScreenCase{"BootloaderNotFound", UsbForm::Bootloader, true, UpdateWithTheReceiverGone,
-                   "background failure failureStrip failureLine updateButton", "updateButton",
-                   "No controller in update mode was found." + WhatToDo}),
+                   "background failure failureStrip failureLine updateButton", "readerWords",
+                   "Update failed. No controller in update mode was found." + WhatToDo}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The busy screen, as the run shows it between two messages it pumps.
@@ -197,8 +210,8 @@ TEST(WindowUpdate, ResultIsReadableWhileItShowsThenTheDeviceScreen) {
     EXPECT_TRUE(window.TimerOf(FlowTimer::ResultDue)->isActive());
     WAIT_UNTIL(window.Flow().State().phase == FlowState::Phase::ResultPause);
     EXPECT_EQ(VisibleParts(window), "background success successStrip");
-    EXPECT_EQ(window.accessibleDescription(), "Update successful");
-    EXPECT_EQ(window.focusWidget()->objectName(), "successStrip");
+    EXPECT_EQ(AnnouncedWords(&window), "Update successful.");
+    EXPECT_EQ(window.focusWidget()->accessibleName(), "Update successful.");
     WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::ApplicationMode));
     EXPECT_FALSE(window.TimerOf(FlowTimer::ResultDue)->isActive());
     EXPECT_FALSE(window.TimerOf(FlowTimer::BackToDevice)->isActive());
