@@ -5,7 +5,7 @@ namespace fu {
 
 std::optional<std::filesystem::path> DefaultRecordFile(const EnvironmentLookup& environment) {
     std::filesystem::path folder;
-    // The base directory specification ignores relative values.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (auto state = environment("XDG_STATE_HOME");
         state && !state->empty() && (*state)[0] == '/') {
         folder = *state;
