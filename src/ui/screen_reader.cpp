@@ -168,8 +168,8 @@ void GiveReaderATurn(std::chrono::milliseconds limit) {
     // A reader's questions reach this thread as queued calls, one after another, each waiting
     // for the answer to the last: the loop wakes for each at once, and the turn ends once none
     // has come for a while (soon, without a reader), or at `limit`.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    using SteadyClock = std::chrono::steady_clock;
+    const SteadyClock::time_point start = SteadyClock::now();
     QuestionWatch watch;
     watch.lastQuestion = start;
     QCoreApplication::instance()->installEventFilter(&watch);
@@ -177,7 +177,7 @@ void GiveReaderATurn(std::chrono::milliseconds limit) {
     QTimer check;
     check.setInterval(ReaderQuietCheck);
     QObject::connect(&check, &QTimer::timeout, &turn, [&] {
-        const Clock::time_point now = Clock::now();
+        const SteadyClock::time_point now = SteadyClock::now();
         if (now - start >= limit || now - watch.lastQuestion >= ReaderQuiet) turn.quit();
     });
     check.start();
