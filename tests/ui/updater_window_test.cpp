@@ -118,8 +118,9 @@ TEST_P(WindowScreen, ShowsItsWidgetsFocusAndWords) {
 
     EXPECT_EQ(VisibleParts(window), c.parts);
     EXPECT_EQ(FocusName(window), c.focus);
-    if (FocusName(window) == "readerWords")
+    if (FocusName(window) == "readerWords") {
         EXPECT_EQ(window.focusWidget()->accessibleName(), c.words);
+    }
     EXPECT_EQ(AnnouncedWords(&window), c.words);
     // What the window is, for the ear; its title stays the caption.
     EXPECT_EQ(window.accessibleName(), "Firmware Update");
