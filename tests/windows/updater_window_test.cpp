@@ -1,11 +1,14 @@
 // The Win32 window over a simulated controller: which child controls show on each screen and
 // what they say (other programs read the screen from them), the deferred close, the DPI change.
+
+// clang-format off
 // Before windows.h, which makes SetForm, called by the controller's inline plug calls, a macro.
 #include "sim/sim_backend.h"
 #include "sim/sim_clock.h"
 #include "sim/simulated_controller.h"
-// Then the window.
+#include <windows.h>
 #include <commctrl.h>
+// clang-format on
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,6 +31,8 @@ struct Rig {
     explicit Rig(UsbForm form) {
         if (form == UsbForm::Application) controller.PlugApplication();
         if (form == UsbForm::Bootloader) controller.PlugBootloader();
+        // On simulated time nothing passes between the end command and the next look at the bus.
+        controller.SetApplicationStartDelay({});
         controller.ClearRecord();
     }
     Win32UpdaterWindow& Start() {
