@@ -23,6 +23,8 @@ using Steady = std::chrono::steady_clock;
 
 constexpr std::wstring_view DefaultClass = L"FirmwareUpdaterWindow";
 constexpr milliseconds PollInterval{50};
+// A frame of the window's animation lasts 200 ms: a change is placed within a few ms.
+constexpr milliseconds WatchInterval{5};
 
 constexpr int ExitConditionHeld = 0;
 constexpr int ExitTimedOut = 1;
@@ -35,6 +37,7 @@ struct Options {
     bool waitGone = false;
     bool close = false;
     bool quiet = false;
+    bool watch = false;
     milliseconds timeout{0};
 };
 
@@ -163,6 +166,10 @@ std::vector<TopLevel> FindWindows(const std::wstring& className) {
     return search.found;
 }
 
+HWND FirstWindow(const std::wstring& className) {
+    return FindWindowW(className.c_str(), nullptr);
+}
+
 // The condition is read on the first window of the class; the updater has only one.
 bool ConditionHolds(const Options& options, const std::vector<TopLevel>& windows) {
     if (options.waitGone) return windows.empty();
@@ -190,6 +197,52 @@ void Print(const std::vector<TopLevel>& windows) {
     }
 }
 
+// Microseconds since 1970 on the host's clock, which Wine shares, so that a script can place
+// its own steps (a screen grab) between the lines.
+long long UnixMicroseconds() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    constexpr ULONGLONG TicksFrom1601To1970 = 116444736000000000ULL;
+    return static_cast<long long>((ticks - TicksFrom1601To1970) / 10);
+}
+
+// The visible controls' IDs, read without a message to the window so that polling is cheap.
+std::string VisibleIds(HWND top) {
+    std::vector<int> ids;
+    for (HWND child = GetWindow(top, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) ids.push_back(GetDlgCtrlID(child));
+    }
+    std::sort(ids.begin(), ids.end());
+    std::string line;
+    for (const int id : ids) line += (line.empty() ? "" : ",") + std::to_string(id);
+    return line.empty() ? "-" : line;
+}
+
+// One line each time the set of visible controls changes, until the window goes or the time is
+// up: "<microseconds since 1970> <IDs>", "gone" at the end.
+int Watch(const Options& options) {
+    const Steady::time_point deadline = Steady::now() + options.timeout;
+    std::string last;
+    while (Steady::now() < deadline) {
+        const HWND window = FirstWindow(options.className);
+        std::string now = window == nullptr ? std::string{} : VisibleIds(window);
+        if (!last.empty() && window == nullptr) {
+            std::printf("%lld gone\n", UnixMicroseconds());
+            std::fflush(stdout);
+            return ExitConditionHeld;
+        }
+        if (now != last && !now.empty()) {
+            std::printf("%lld %s\n", UnixMicroseconds(), now.c_str());
+            std::fflush(stdout);
+            last = std::move(now);
+        }
+        std::this_thread::sleep_for(WatchInterval);
+    }
+    return ExitTimedOut;
+}
+
 std::optional<std::vector<int>> ParseIds(std::string_view list) {
     std::vector<int> ids;
     while (!list.empty()) {
@@ -210,11 +263,13 @@ void Usage() {
                  "usage: window-probe [--class NAME] [--wait-visible ID[,ID...]]\n"
                  "                    [--wait-hidden ID[,ID...]] [--wait-gone] [--close]\n"
                  "                    [--timeout SECONDS] [--quiet]\n"
+                 "       window-probe [--class NAME] --watch --timeout SECONDS\n"
                  "Lists the top-level windows of class NAME (default FirmwareUpdaterWindow) and\n"
                  "their controls: 'control ID CLASS VISIBLE \"TEXT\" LEFT TOP WIDTH HEIGHT'.\n"
                  "Waits up to SECONDS (default 0) for the condition; exit 0 when it holds,\n"
                  "1 on time-out, 2 on usage. --close asks the window to close, as its system\n"
-                 "menu would.\n");
+                 "menu would. --watch prints '<microseconds since 1970> <visible IDs>' each\n"
+                 "time the visible controls change, until the window goes (exit 0).\n");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -238,6 +293,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.waitGone = true;
         } else if (argument == "--close") {
             options.close = true;
+        } else if (argument == "--watch") {
+            options.watch = true;
         } else if (argument == "--quiet") {
             options.quiet = true;
         } else {
@@ -259,6 +316,7 @@ int main(int argc, char** argv) {
     }
     // Places in the window's own pixels, not scaled to a DPI-unaware caller's 96.
     SetProcessDPIAware();
+    if (options->watch) return Watch(*options);
 
     const Steady::time_point deadline = Steady::now() + options->timeout;
     std::vector<TopLevel> windows = FindWindows(options->className);
