@@ -55,6 +55,7 @@ struct TopLevel {
     RECT client;  // in screen coordinates
     unsigned dpi;
     bool visible;
+    int focus;  // the control with the keyboard focus; 0: none of this window's
     std::vector<Control> controls;
 };
 
@@ -129,6 +130,15 @@ unsigned WindowDpi(HWND window) {
     return static_cast<unsigned>(dpi);
 }
 
+// Keys go where the focus is: a script presses Return on the Update button only when it has it.
+int FocusedControl(HWND top) {
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &thread)) return 0;
+    if (thread.hwndFocus == nullptr || GetParent(thread.hwndFocus) != top) return 0;
+    return GetDlgCtrlID(thread.hwndFocus);
+}
+
 BOOL CALLBACK AddControl(HWND child, LPARAM context) {
     auto& top = *reinterpret_cast<TopLevel*>(context);
     // Only the top-level's own controls: a combo box's edit or the like would repeat an ID.
@@ -149,8 +159,13 @@ struct Search {
 BOOL CALLBACK AddTopLevel(HWND window, LPARAM context) {
     auto& search = *reinterpret_cast<Search*>(context);
     if (Wide(ClassName(window)) != *search.className) return TRUE;
-    TopLevel top{
-        window, WindowText(window), {}, WindowDpi(window), IsWindowVisible(window) != FALSE, {}};
+    TopLevel top{window,
+                 WindowText(window),
+                 {},
+                 WindowDpi(window),
+                 IsWindowVisible(window) != FALSE,
+                 FocusedControl(window),
+                 {}};
     GetClientRect(window, &top.client);
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&top.client), 2);
     EnumChildWindows(window, AddControl, reinterpret_cast<LPARAM>(&top));
@@ -185,10 +200,10 @@ bool ConditionHolds(const Options& options, const std::vector<TopLevel>& windows
 
 void Print(const std::vector<TopLevel>& windows) {
     for (const TopLevel& top : windows) {
-        std::printf("window %s visible %d client %ld %ld %ld %ld dpi %u\n",
+        std::printf("window %s visible %d client %ld %ld %ld %ld dpi %u focus %d\n",
                     Quoted(top.title).c_str(), top.visible ? 1 : 0, top.client.left, top.client.top,
-                    top.client.right - top.client.left, top.client.bottom - top.client.top,
-                    top.dpi);
+                    top.client.right - top.client.left, top.client.bottom - top.client.top, top.dpi,
+                    top.focus);
         for (const Control& c : top.controls) {
             std::printf("control %d %s %d %s %ld %ld %ld %ld\n", c.id, c.className.c_str(),
                         c.visible ? 1 : 0, Quoted(c.text).c_str(), c.place.left, c.place.top,
