@@ -290,6 +290,8 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
 }
 
 void Win32UpdaterWindow::StartTimer(FlowTimer timer, std::chrono::milliseconds interval) {
+    // Without a window SetTimer would make a thread timer that nothing handles.
+    if (window_ == nullptr) return;
     SetTimer(window_, TimerId(timer), static_cast<UINT>(std::max<long long>(interval.count(), 0)),
              nullptr);
 }
@@ -364,9 +366,14 @@ LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             parts.buffer.CopyTo(item->hDC, item->rcItem, inWindow.left, inWindow.top);
             return TRUE;
         }
-        case WM_CTLCOLORBTN:
-            // The button's corners show the picture beneath, not a grey square.
-            return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        case WM_PRINTCLIENT: {
+            // A themed control drawing its parent's background (the button's round corners)
+            // gets the pictures beneath it.
+            RECT client{};
+            GetClientRect(window_, &client);
+            parts.buffer.CopyTo(reinterpret_cast<HDC>(wParam), client, 0, 0);
+            return 0;
+        }
         case WM_COMMAND:
             // Return sends this control's ID wherever the focus is; only a pressable button acts.
             if (LOWORD(wParam) == UpdateButtonId && HIWORD(wParam) == BN_CLICKED &&
