@@ -92,9 +92,17 @@ screenshots: build
 
 # The Windows edition (64-bit), cross-built with mingw-w64 into build-windows/: isp-trace.exe,
 # embed-firmware.exe and the test suites below the window, each one static file.
+# Its window's pictures are render-art's (Qt, so the Linux build's), rendered first.
 windows:
-	scripts/install-deps windows
-	cmake --preset windows
+	scripts/install-deps windows program
+	$(configure-program)
+	cmake --build --preset default --target render-art
+	build/bin/render-art build-windows/art.new
+	mkdir -p build-windows/art
+	# Only changed pictures are copied, so that an unchanged picture relinks nothing.
+	for f in build-windows/art.new/*; do \
+		cmp -s "$$f" "build-windows/art/$${f##*/}" || cp "$$f" build-windows/art/; done
+	cmake --preset windows -DUPDATER_ART_DIR=$(CURDIR)/build-windows/art
 	cmake --build --preset windows
 
 # Its suites under Wine, against the Linux build's counts and isp-trace's output.

@@ -5,8 +5,9 @@
 #include <QMargins>
 #include <QScreen>
 #include <QWidget>
+#include <optional>
 
-#include "ui/window_placement.h"
+#include "placement/window_placement.h"
 
 namespace fu {
 namespace {
@@ -16,8 +17,18 @@ namespace {
 constexpr QMargins AssumedFrameMargins{4, 40, 4, 4};
 constexpr int PanelGap = 24;
 
-QRect AvailableArea(const QScreen* screen) {
-    return screen ? screen->availableGeometry() : QRect();
+std::optional<PixelRect> AvailableArea(const QScreen* screen) {
+    if (!screen) return std::nullopt;
+    const QRect area = screen->availableGeometry();
+    return PixelRect{area.x(), area.y(), area.width(), area.height()};
+}
+
+PixelSize ToPixelSize(QSize size) {
+    return {size.width(), size.height()};
+}
+
+QPoint ToQPoint(PixelPoint at) {
+    return {at.x, at.y};
 }
 
 QSize FrameSize(QWidget& window) {
@@ -32,9 +43,9 @@ QRect OpenWindowAt(QWidget& window, QPoint designed) {
     const QSize frame = FrameSize(window);
     const QScreen* cursorScreen = QGuiApplication::screenAt(QCursor::pos());
     if (!cursorScreen) cursorScreen = QGuiApplication::primaryScreen();
-    const QPoint at =
-        WindowPosition(frame, designed, AvailableArea(QGuiApplication::screenAt(designed)),
-                       AvailableArea(cursorScreen));
+    const QPoint at = ToQPoint(WindowPosition(ToPixelSize(frame), {designed.x(), designed.y()},
+                                              AvailableArea(QGuiApplication::screenAt(designed)),
+                                              AvailableArea(cursorScreen)));
     // A window's move places its frame, not its client area.
     window.move(at);
     return {at, frame};
@@ -43,10 +54,12 @@ QRect OpenWindowAt(QWidget& window, QPoint designed) {
 void OpenPanelBeside(QWidget& panel, const QRect& windowFrame) {
     const QScreen* screen = QGuiApplication::screenAt(windowFrame.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = AvailableArea(screen);
+    const std::optional<PixelRect> area = AvailableArea(screen);
     const QSize frame = FrameSize(panel);
-    panel.move(area.isNull() ? windowFrame.topRight() + QPoint(1 + PanelGap, 0)
-                             : PanelPosition(frame, windowFrame, area, PanelGap));
+    const PixelRect window{windowFrame.x(), windowFrame.y(), windowFrame.width(),
+                           windowFrame.height()};
+    panel.move(area ? ToQPoint(PanelPosition(ToPixelSize(frame), window, *area, PanelGap))
+                    : windowFrame.topRight() + QPoint(1 + PanelGap, 0));
 }
 
 }  // namespace fu

@@ -1,8 +1,10 @@
 // render-art: draws every picture of the window, and every screen as the window composes it, to PNG
 // files, so the artwork can be looked at without running the window. Usage: render-art OUTPUT_DIR
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QSvgRenderer>
 #include <QTextStream>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -39,12 +42,15 @@ QString ResourcePath(const ArtPicture& picture) {
     return QStringLiteral(":/art/%1.svg").arg(Text(picture.name).toLower());
 }
 
-const ArtPicture* FindPicture(const fu::PictureDesign* design) {
-    if (!design) return nullptr;
+const ArtPicture* FindPicture(std::string_view file) {
     for (const ArtPicture& picture : fu::kArtPictures) {
-        if (picture.name == design->file) return &picture;
+        if (picture.name == file) return &picture;
     }
     return nullptr;
+}
+
+const ArtPicture* FindPicture(const fu::PictureDesign* design) {
+    return design ? FindPicture(design->file) : nullptr;
 }
 
 QImage NewCanvas(int width, int height, int pixelRatio) {
@@ -77,6 +83,45 @@ void PaintWidgets(QPainter& painter, const ArtScreen& screen) {
         painter.fillRect(r.left + 1, r.top + 1, (r.width - 2) * screen.progressPercent / 100,
                          r.height - 2, QColor(0x06, 0xb0, 0x25));
     }
+}
+
+// An .ico whose images are PNGs (Windows Vista on): a 6-byte header, a 16-byte entry per image,
+// then the images; all numbers little-endian, a size of 256 written as 0.
+bool WriteIco(QSvgRenderer& renderer, const QString& path) {
+    constexpr int kSides[] = {16, 20, 24, 32, 40, 48, 64, 256};
+    constexpr int kCount = static_cast<int>(std::size(kSides));
+    QByteArray header;
+    QByteArray images;
+    const auto put16 = [](QByteArray& to, int value) {
+        to.append(static_cast<char>(value & 0xff)).append(static_cast<char>((value >> 8) & 0xff));
+    };
+    const auto put32 = [&](QByteArray& to, qsizetype value) {
+        put16(to, static_cast<int>(value & 0xffff));
+        put16(to, static_cast<int>((value >> 16) & 0xffff));
+    };
+    put16(header, 0);
+    put16(header, 1);  // an icon, not a cursor
+    put16(header, kCount);
+    for (int side : kSides) {
+        QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !canvas.save(&buffer, "PNG")) return false;
+        header.append(static_cast<char>(side & 0xff)).append(static_cast<char>(side & 0xff));
+        header.append('\0').append('\0');  // no palette, reserved
+        put16(header, 1);                  // planes
+        put16(header, 32);                 // bits per pixel
+        put32(header, png.size());
+        put32(header, 6 + 16 * kCount + images.size());
+        images.append(png);
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + images) == header.size() + images.size();
 }
 
 }  // namespace
@@ -138,10 +183,12 @@ int main(int argc, char* argv[]) {
         for (const ArtScreen& screen : fu::kArtScreens) {
             QImage canvas = NewCanvas(640, 480, pixelRatio);
             QPainter painter(&canvas);
-            for (const fu::PictureDesign* design :
-                 {&fu::BackgroundPicture, fu::ScenePicture(screen.scene, screen.frame),
-                  fu::StripPicture(screen.strip)}) {
-                if (const ArtPicture* picture = FindPicture(design)) render(*picture, painter);
+            const ArtPicture* scene =
+                screen.sceneFile.empty() ? FindPicture(fu::ScenePicture(screen.scene, screen.frame))
+                                         : FindPicture(screen.sceneFile);
+            for (const ArtPicture* picture : {FindPicture(&fu::BackgroundPicture), scene,
+                                              FindPicture(fu::StripPicture(screen.strip))}) {
+                if (picture) render(*picture, painter);
             }
             PaintWidgets(painter, screen);
             painter.end();
@@ -172,6 +219,14 @@ int main(int argc, char* argv[]) {
         sheet.save(output.filePath(QStringLiteral("icon-sheet.png")));
         sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .save(output.filePath(QStringLiteral("icon-sheet-zoom.png")));
+    }
+
+    // The Windows programs' icon: one PNG per size the shell asks for, in one .ico file.
+    if (const auto icon = renderers.find("icon"); icon != renderers.end()) {
+        if (!WriteIco(*icon->second, output.filePath(QStringLiteral("icon.ico")))) {
+            std::fprintf(stderr, "render-art: cannot write icon.ico\n");
+            allGood = false;
+        }
     }
 
     if (warningCount > 0) {

@@ -1,22 +1,23 @@
 // Where the window and the demo's panel open, as pure geometry: screens of every common size.
-#include "ui/window_placement.h"
+#include "placement/window_placement.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 namespace fu {
 namespace {
 
 // The window's 640 x 480 client area in a frame with a 40-pixel title bar and 4-pixel borders.
-constexpr QSize Frame{648, 524};
-constexpr QPoint Designed{542, 315};
+constexpr PixelSize Frame{648, 524};
+constexpr PixelPoint Designed{542, 315};
 
 struct WindowCase {
     const char* name;
-    QRect designedArea;
-    QRect cursorArea;
-    QPoint expected;
+    std::optional<PixelRect> designedArea;
+    std::optional<PixelRect> cursorArea;
+    PixelPoint expected;
 };
 
 void PrintTo(const WindowCase& row, std::ostream* out) {
@@ -27,51 +28,58 @@ class WindowPlacement : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowPlacement, KeepsTheDesignedPlaceOnlyWhereTheFrameFits) {
     const WindowCase& c = GetParam();
-    const QPoint at = WindowPosition(Frame, Designed, c.designedArea, c.cursorArea);
-    EXPECT_EQ(at, c.expected);
-    if (!c.cursorArea.isNull()) {
-        EXPECT_TRUE(c.cursorArea.contains(at) || c.designedArea.contains(QRect(at, Frame)))
+    const PixelPoint at = WindowPosition(Frame, Designed, c.designedArea, c.cursorArea);
+    EXPECT_EQ(at, c.expected) << at.x << "," << at.y;
+    if (c.cursorArea) {
+        EXPECT_TRUE(c.cursorArea->Contains(at) ||
+                    (c.designedArea && c.designedArea->Contains(at, Frame)))
             << "top-left corner off screen";
     }
 }
 
-const QRect Full1920{0, 0, 1920, 1080};
-const QRect Full1366{0, 0, 1366, 768};
+constexpr PixelRect Full1920{0, 0, 1920, 1080};
+constexpr PixelRect Full1366{0, 0, 1366, 768};
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, WindowPlacement,
     testing::Values(
         WindowCase{"FullHd", Full1920, Full1920, Designed},
         // The frame ends on the area's last row and column: it still fits.
-        WindowCase{"ExactFit", {0, 0, 1190, 839}, {0, 0, 1190, 839}, Designed},
-        WindowCase{"OneRowShort", {0, 0, 1190, 838}, {0, 0, 1190, 838}, {271, 157}},
-        WindowCase{"OneColumnShort", {0, 0, 1189, 839}, {0, 0, 1189, 839}, {270, 157}},
+        WindowCase{"ExactFit", PixelRect{0, 0, 1190, 839}, PixelRect{0, 0, 1190, 839}, Designed},
+        WindowCase{
+            "OneRowShort", PixelRect{0, 0, 1190, 838}, PixelRect{0, 0, 1190, 838}, {271, 157}},
+        WindowCase{
+            "OneColumnShort", PixelRect{0, 0, 1189, 839}, PixelRect{0, 0, 1189, 839}, {270, 157}},
         // The commonest laptop screen: 315 + 524 rows do not fit in 768.
         WindowCase{"Laptop1366x768", Full1366, Full1366, {359, 122}},
-        WindowCase{"Xga1024x768", {0, 0, 1024, 768}, {0, 0, 1024, 768}, {188, 122}},
+        WindowCase{
+            "Xga1024x768", PixelRect{0, 0, 1024, 768}, PixelRect{0, 0, 1024, 768}, {188, 122}},
         // A desktop bar at the top takes rows from the available area; centring stays inside it.
-        WindowCase{"BarAbove", {0, 32, 1280, 768}, {0, 32, 1280, 768}, {316, 154}},
+        WindowCase{
+            "BarAbove", PixelRect{0, 32, 1280, 768}, PixelRect{0, 32, 1280, 768}, {316, 154}},
         // A screen smaller than the frame: the corner with the title bar stays on screen.
-        WindowCase{"SmallerThanFrame", {0, 0, 640, 480}, {0, 0, 640, 480}, {0, 0}},
-        WindowCase{"SmallerBelowBar", {10, 32, 600, 400}, {10, 32, 600, 400}, {10, 32}},
+        WindowCase{
+            "SmallerThanFrame", PixelRect{0, 0, 640, 480}, PixelRect{0, 0, 640, 480}, {0, 0}},
+        WindowCase{
+            "SmallerBelowBar", PixelRect{10, 32, 600, 400}, PixelRect{10, 32, 600, 400}, {10, 32}},
         // The cursor is on a second screen to the right; the first one is too small.
-        WindowCase{"CursorOnSecondScreen", Full1366, {1366, 0, 1920, 1080}, {2002, 278}},
+        WindowCase{"CursorOnSecondScreen", Full1366, PixelRect{1366, 0, 1920, 1080}, {2002, 278}},
         // Fitting where designed wins over the cursor's screen.
-        WindowCase{"FitsAwayFromCursor", Full1920, {1920, 0, 1366, 768}, Designed},
+        WindowCase{"FitsAwayFromCursor", Full1920, PixelRect{1920, 0, 1366, 768}, Designed},
         // No screen holds the designed place: centred where the cursor is.
-        WindowCase{"NoScreenThere", {}, {2000, 0, 1024, 768}, {2188, 122}},
+        WindowCase{"NoScreenThere", std::nullopt, PixelRect{2000, 0, 1024, 768}, {2188, 122}},
         // No screen at all: nothing better than the design.
-        WindowCase{"NoScreens", {}, {}, Designed}),
+        WindowCase{"NoScreens", std::nullopt, std::nullopt, Designed}),
     [](const auto& row) { return std::string(row.param.name); });
 
-constexpr QSize Panel{300, 200};
+constexpr PixelSize Panel{300, 200};
 constexpr int Gap = 24;
 
 struct PanelCase {
     const char* name;
-    QRect windowFrame;
-    QRect area;
-    QPoint expected;
+    PixelRect windowFrame;
+    PixelRect area;
+    PixelPoint expected;
 };
 
 void PrintTo(const PanelCase& row, std::ostream* out) {
@@ -82,10 +90,10 @@ class PanelPlacement : public testing::TestWithParam<PanelCase> {};
 
 TEST_P(PanelPlacement, OpensBesideOrBelowAndWhollyOnScreen) {
     const PanelCase& c = GetParam();
-    const QPoint at = PanelPosition(Panel, c.windowFrame, c.area, Gap);
-    EXPECT_EQ(at, c.expected);
-    if (c.area.width() >= Panel.width() && c.area.height() >= Panel.height()) {
-        EXPECT_TRUE(c.area.contains(QRect(at, Panel))) << "panel not wholly on screen";
+    const PixelPoint at = PanelPosition(Panel, c.windowFrame, c.area, Gap);
+    EXPECT_EQ(at, c.expected) << at.x << "," << at.y;
+    if (c.area.width >= Panel.width && c.area.height >= Panel.height) {
+        EXPECT_TRUE(c.area.Contains(at, Panel)) << "panel not wholly on screen";
     }
 }
 

@@ -1,0 +1,179 @@
+#include "win32/art_bitmaps.h"
+
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <utility>
+
+#include "win32/art_resources.h"
+
+namespace fu {
+namespace {
+
+template <typename Interface>
+class ComPointer {
+  public:
+    ~ComPointer() {
+        if (pointer_) pointer_->Release();
+    }
+    Interface** Out() { return &pointer_; }
+    Interface* operator->() const { return pointer_; }
+    Interface* Get() const { return pointer_; }
+
+  private:
+    Interface* pointer_ = nullptr;
+};
+
+}  // namespace
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        handle_ = std::exchange(other.handle_, nullptr);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+    return *this;
+}
+
+void Bitmap::Reset() {
+    if (handle_) DeleteObject(handle_);
+    handle_ = nullptr;
+    width_ = height_ = 0;
+}
+
+namespace {
+
+Bitmap NewDibSection(int width, int height, void** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down, as WIC writes rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HBITMAP handle = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+    if (handle == nullptr) return {};
+    return {handle, width, height};
+}
+
+}  // namespace
+
+Bitmap DecodeArtResource(HINSTANCE instance, int id) {
+    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RCDATA
+    if (found == nullptr) return {};
+    HGLOBAL loaded = LoadResource(instance, found);
+    const DWORD size = SizeofResource(instance, found);
+    auto* bytes = static_cast<BYTE*>(LockResource(loaded));
+    if (bytes == nullptr || size == 0) return {};
+
+    ComPointer<IWICImagingFactory> factory;
+    ComPointer<IWICStream> stream;
+    ComPointer<IWICBitmapDecoder> decoder;
+    ComPointer<IWICBitmapFrameDecode> frame;
+    ComPointer<IWICBitmapSource> converted;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(factory.Out()))) ||
+        FAILED(factory->CreateStream(stream.Out())) ||
+        FAILED(stream->InitializeFromMemory(bytes, size)) ||
+        FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr,
+                                                WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
+        FAILED(decoder->GetFrame(0, frame.Out())) ||
+        FAILED(
+            WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, frame.Get(), converted.Out()))) {
+        return {};
+    }
+    UINT width = 0;
+    UINT height = 0;
+    if (FAILED(converted->GetSize(&width, &height)) || width == 0 || height == 0) return {};
+    void* bits = nullptr;
+    Bitmap bitmap = NewDibSection(static_cast<int>(width), static_cast<int>(height), &bits);
+    if (!bitmap.Handle()) return {};
+    const UINT stride = width * 4;
+    if (FAILED(converted->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
+        return {};
+    }
+    return bitmap;
+}
+
+ArtBitmaps::ArtBitmaps() {
+    // S_FALSE (already started on this thread) must be balanced as well.
+    comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
+
+ArtBitmaps::~ArtBitmaps() {
+    for (Bitmap& picture : pictures_) picture.Reset();
+    if (comStarted_) CoUninitialize();
+}
+
+void ArtBitmaps::Load(HINSTANCE instance, int scale) {
+    if (instance == instance_ && scale == scale_) return;
+    instance_ = instance;
+    scale_ = scale;
+    for (Bitmap& picture : pictures_) picture.Reset();
+    tried_.fill(false);
+}
+
+const Bitmap& ArtBitmaps::Picture(std::size_t index) {
+    if (!tried_[index]) {
+        tried_[index] = true;
+        pictures_[index] = DecodeArtResource(instance_, PictureResourceId(index, scale_));
+    }
+    return pictures_[index];
+}
+
+BackBuffer::BackBuffer()
+    : dc_(CreateCompatibleDC(nullptr)), sourceDc_(CreateCompatibleDC(nullptr)) {}
+
+BackBuffer::~BackBuffer() {
+    if (original_) SelectObject(dc_, original_);
+    DeleteDC(sourceDc_);
+    DeleteDC(dc_);
+}
+
+void BackBuffer::Resize(int width, int height) {
+    if (surface_.Width() == width && surface_.Height() == height) return;
+    if (original_) SelectObject(dc_, original_);
+    void* bits = nullptr;
+    surface_ = NewDibSection(width, height, &bits);
+    original_ = surface_.Handle() ? SelectObject(dc_, surface_.Handle()) : nullptr;
+}
+
+void BackBuffer::Blend(const Bitmap& picture, const RECT& place) {
+    if (!picture.Handle() || !surface_.Handle()) return;
+    HGDIOBJ before = SelectObject(sourceDc_, picture.Handle());
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc_, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               sourceDc_, 0, 0, picture.Width(), picture.Height(), blend);
+    SelectObject(sourceDc_, before);
+}
+
+void BackBuffer::DrawCentredText(const std::wstring& text, HFONT font, const RECT& place,
+                                 COLORREF colour) {
+    if (!surface_.Handle()) return;
+    HGDIOBJ before = SelectObject(dc_, font);
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, colour);
+    constexpr UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+    // DrawText centres only single lines vertically; a wrapped line is measured first.
+    RECT measured = place;
+    DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &measured, format | DT_CALCRECT);
+    RECT centred = place;
+    const int height = measured.bottom - measured.top;
+    centred.top = place.top + std::max(0L, (place.bottom - place.top - height) / 2);
+    DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &centred, format);
+    SelectObject(dc_, before);
+}
+
+void BackBuffer::CopyTo(HDC target, const RECT& area, int left, int top) const {
+    if (!surface_.Handle()) return;
+    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc_, left,
+           top, SRCCOPY);
+}
+
+HICON LoadAppIcon(HINSTANCE instance, int size) {
+    return static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(AppIconId), IMAGE_ICON, size, size, LR_SHARED));
+}
+
+}  // namespace fu

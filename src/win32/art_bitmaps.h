@@ -1,0 +1,86 @@
+// @brief The window's pictures decoded from the program's resources, and the back buffer they
+// are layered into.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "ui/design_table.h"
+
+namespace fu {
+
+/// A 32-bit premultiplied BGRA DIB section; owns its handle.
+class Bitmap {
+  public:
+    Bitmap() = default;
+    Bitmap(HBITMAP handle, int width, int height)
+        : handle_(handle), width_(width), height_(height) {}
+    ~Bitmap() { Reset(); }
+    Bitmap(Bitmap&& other) noexcept { *this = std::move(other); }
+    Bitmap& operator=(Bitmap&& other) noexcept;
+
+    HBITMAP Handle() const { return handle_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void Reset();
+
+  private:
+    HBITMAP handle_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+/// Decodes the PNG in RCDATA resource `id` with WIC; an empty Bitmap when it is missing or
+/// cannot be decoded.
+Bitmap DecodeArtResource(HINSTANCE instance, int id);
+
+/// The pictures of PictureDesigns at one scale, each decoded the first time it is drawn.
+class ArtBitmaps {
+  public:
+    ArtBitmaps();
+    ~ArtBitmaps();
+    ArtBitmaps(const ArtBitmaps&) = delete;
+    ArtBitmaps& operator=(const ArtBitmaps&) = delete;
+
+    /// From now on the pictures drawn at `scale` (1 or 2); a change drops the others.
+    void Load(HINSTANCE instance, int scale);
+    const Bitmap& Picture(std::size_t index);
+
+  private:
+    HINSTANCE instance_ = nullptr;
+    int scale_ = 0;
+    bool comStarted_ = false;
+    std::array<Bitmap, PictureDesigns.size()> pictures_;
+    std::array<bool, PictureDesigns.size()> tried_{};
+};
+
+/// The window's one drawing surface: everything is layered here, then copied to the screen
+/// in one step, so nothing is ever seen half drawn.
+class BackBuffer {
+  public:
+    BackBuffer();
+    ~BackBuffer();
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+
+    void Resize(int width, int height);
+    /// `picture` with its alpha, stretched to `place`.
+    void Blend(const Bitmap& picture, const RECT& place);
+    /// `text` wrapped and centred in `place`.
+    void DrawCentredText(const std::wstring& text, HFONT font, const RECT& place, COLORREF colour);
+    /// The buffer's rectangle at (`left`, `top`) to `area` of `target`.
+    void CopyTo(HDC target, const RECT& area, int left, int top) const;
+
+  private:
+    HDC dc_;
+    HDC sourceDc_;
+    Bitmap surface_;
+    HGDIOBJ original_ = nullptr;
+};
+
+/// The program's icon at `size` pixels; null when it has none.
+HICON LoadAppIcon(HINSTANCE instance, int size);
+
+}  // namespace fu
