@@ -81,14 +81,16 @@ package-check: package
 	scripts/check-package
 	scripts/check-windows-zip
 
-# Every screen of the window, through the demo edition under Xvfb, at device pixel ratio 1 and 2.
-screenshots: build
-	scripts/install-deps screenshots
+# Every screen of the window, through the demo edition under Xvfb, at device pixel ratio 1 and 2;
+# the Windows edition's under Wine, from its window test's grabs.
+screenshots: build windows
+	scripts/install-deps screenshots wine-window
 	mkdir -p docs/screenshots
 	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
 		build/bin/firmware-updater-demo --screenshots docs/screenshots
 	QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" \
 		build/bin/firmware-updater-demo --screenshots docs/screenshots
+	tests/windows/run-wine-window-tests --save docs/screenshots/windows
 
 # The Windows edition (64-bit), cross-built with mingw-w64 into build-windows/: isp-trace.exe,
 # embed-firmware.exe and the test suites below the window, each one static file.
@@ -105,9 +107,12 @@ windows:
 	cmake --preset windows -DUPDATER_ART_DIR=$(CURDIR)/build-windows/art
 	cmake --build --preset windows
 
-# Its suites under Wine, against the Linux build's counts and isp-trace's output.
+# Its suites under Wine, against the Linux build's counts and isp-trace's output; then its window,
+# through the demo edition: each screen against render-art's, and an update clicked and keyed.
 windows-test: build windows
+	scripts/install-deps wine-window
 	tests/windows/run-wine-tests
+	tests/windows/run-wine-window-tests
 
 clean:
 	rm -rf build build-asan build-fuzz build-windows
