@@ -191,6 +191,17 @@ TEST(WindowKeys, ReturnActsOnlyWhileTheButtonCanBePressed) {
     EXPECT_EQ(window.Flow().Shown().scene, Scene::ApplicationRunning);
 }
 
+TEST(WindowFocus, TheButtonTakesTheFocusWhenItComesUpOnAnOpenWindow) {
+    // Opening and activating also give it the focus; here only the screen's change can.
+    Rig rig(UsbForm::Absent);
+    Win32UpdaterWindow& window = rig.Start();
+    rig.controller.PlugBootloader();
+    window.Flow().DeviceChange(DeviceNotice::InterfaceArrival);
+    EXPECT_TRUE(
+        PumpUntil(rig.controller, [&] { return GetFocus() == rig.Control(UpdateButtonId); }))
+        << "the focus is on control " << GetDlgCtrlID(GetFocus());
+}
+
 TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     Rig rig(UsbForm::Bootloader);
     Win32UpdaterWindow& window = rig.Start();
