@@ -1,12 +1,12 @@
-// The Windows demo's fault choices: each one shows in the next update as a user would see it,
+// The demo editions' fault choices: each one shows in the next update as a user would see it,
 // also after an earlier update in the same run of the demo.
-#include "win32/demo/demo_fault.h"
+#include "sim/demo_fault.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "../flow/flow_rig.h"
+#include "flow_rig.h"
 #include "isp/packet.h"
 
 namespace fu {
