@@ -3,7 +3,9 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "win32/art_resources.h"
 
@@ -59,7 +61,19 @@ Bitmap NewDibSection(int width, int height, void** bits) {
 
 }  // namespace
 
-Bitmap DecodeArtResource(HINSTANCE instance, int id) {
+ArtDecoder::ArtDecoder() {
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&factory_)))) {
+        factory_ = nullptr;
+    }
+}
+
+ArtDecoder::~ArtDecoder() {
+    if (factory_) factory_->Release();
+}
+
+Bitmap ArtDecoder::Decode(HINSTANCE instance, int id) {
+    if (factory_ == nullptr) return {};
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RCDATA
     if (found == nullptr) return {};
     HGLOBAL loaded = LoadResource(instance, found);
@@ -67,20 +81,19 @@ Bitmap DecodeArtResource(HINSTANCE instance, int id) {
     auto* bytes = static_cast<BYTE*>(LockResource(loaded));
     if (bytes == nullptr || size == 0) return {};
 
-    ComPointer<IWICImagingFactory> factory;
     ComPointer<IWICStream> stream;
     ComPointer<IWICBitmapDecoder> decoder;
     ComPointer<IWICBitmapFrameDecode> frame;
-    ComPointer<IWICBitmapSource> converted;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(factory.Out()))) ||
-        FAILED(factory->CreateStream(stream.Out())) ||
+    ComPointer<IWICFormatConverter> converted;
+    if (FAILED(factory_->CreateStream(stream.Out())) ||
         FAILED(stream->InitializeFromMemory(bytes, size)) ||
-        FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
+        FAILED(factory_->CreateDecoderFromStream(stream.Get(), nullptr,
+                                                 WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
         FAILED(decoder->GetFrame(0, frame.Out())) ||
-        FAILED(
-            WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, frame.Get(), converted.Out()))) {
+        FAILED(factory_->CreateFormatConverter(converted.Out())) ||
+        FAILED(converted->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom))) {
         return {};
     }
     UINT width = 0;
@@ -96,14 +109,11 @@ Bitmap DecodeArtResource(HINSTANCE instance, int id) {
     return bitmap;
 }
 
-ArtBitmaps::ArtBitmaps() {
-    // COM stays up for the thread's life: WIC needs it, and under Wine shutting it down takes
-    // seconds for nothing, as the window lives as long as the program.
-    static const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    (void)comStarted;
-}
+ArtBitmaps::ArtBitmaps() = default;
 
-ArtBitmaps::~ArtBitmaps() = default;
+ArtBitmaps::~ArtBitmaps() {
+    if (fetcher_.joinable()) fetcher_.join();
+}
 
 void ArtBitmaps::Load(HINSTANCE instance, int scale) {
     if (instance == instance_ && scale == scale_) return;
@@ -111,12 +121,51 @@ void ArtBitmaps::Load(HINSTANCE instance, int scale) {
     scale_ = scale;
     for (Bitmap& picture : pictures_) picture.Reset();
     tried_.fill(false);
+    // What is still being fetched is of the other scale: the fetcher drops it.
+    for (std::future<Bitmap>& fetched : fetched_) fetched = {};
+}
+
+void ArtBitmaps::FetchAhead(std::initializer_list<std::size_t> indices) {
+    if (fetcher_.joinable() || instance_ == nullptr) return;
+    std::vector<std::pair<int, std::promise<Bitmap>>> work;
+    for (const std::size_t index : indices) {
+        if (index >= fetched_.size() || tried_[index] || fetched_[index].valid()) continue;
+        std::promise<Bitmap>& promise =
+            work.emplace_back(PictureResourceId(index, scale_), std::promise<Bitmap>()).second;
+        fetched_[index] = promise.get_future();
+    }
+    try {
+        fetcher_ = std::thread([instance = instance_, work = std::move(work)]() mutable {
+            // Decoding needs COM on this thread too; the apartment ends with the thread.
+            const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+            {
+                ArtDecoder decoder;
+                for (auto& [id, promise] : work) promise.set_value(decoder.Decode(instance, id));
+            }
+            if (comStarted) CoUninitialize();
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: each picture is decoded when first drawn.
+        for (std::future<Bitmap>& fetched : fetched_) fetched = {};
+    }
 }
 
 const Bitmap& ArtBitmaps::Picture(std::size_t index) {
     if (!tried_[index]) {
         tried_[index] = true;
-        pictures_[index] = DecodeArtResource(instance_, PictureResourceId(index, scale_));
+        if (fetched_[index].valid()) {
+            pictures_[index] = fetched_[index].get();
+        } else {
+            if (!decoder_) {
+                // COM stays up for the thread's life: WIC needs it, and under Wine shutting it
+                // down takes seconds for nothing, as the window lives as long as the program.
+                static const bool comStarted =
+                    SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+                (void)comStarted;
+                decoder_ = std::make_unique<ArtDecoder>();
+            }
+            pictures_[index] = decoder_->Decode(instance_, PictureResourceId(index, scale_));
+        }
     }
     return pictures_[index];
 }

@@ -5,9 +5,15 @@
 #include <windows.h>
 
 #include <array>
+#include <future>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "ui/design_table.h"
+
+struct IWICImagingFactory;
 
 namespace fu {
 
@@ -32,20 +38,37 @@ class Bitmap {
     int height_ = 0;
 };
 
-/// Decodes the PNG in RCDATA resource `id` with WIC; an empty Bitmap when it is missing or
-/// cannot be decoded.
-Bitmap DecodeArtResource(HINSTANCE instance, int id);
+/// Decodes the program's PNG resources with WIC, on the thread that made it; COM must be
+/// initialised on that thread.
+class ArtDecoder {
+  public:
+    ArtDecoder();
+    ~ArtDecoder();
+    ArtDecoder(const ArtDecoder&) = delete;
+    ArtDecoder& operator=(const ArtDecoder&) = delete;
 
-/// The pictures of PictureDesigns at one scale, each decoded the first time it is drawn.
+    /// The PNG in RCDATA resource `id`; an empty Bitmap when it is missing or cannot be decoded.
+    Bitmap Decode(HINSTANCE instance, int id);
+
+  private:
+    IWICImagingFactory* factory_ = nullptr;
+};
+
+/// The pictures of PictureDesigns at one scale, each decoded the first time it is drawn unless
+/// fetched ahead.
 class ArtBitmaps {
   public:
     ArtBitmaps();
+    /// Waits for a fetch ahead still running.
     ~ArtBitmaps();
     ArtBitmaps(const ArtBitmaps&) = delete;
     ArtBitmaps& operator=(const ArtBitmaps&) = delete;
 
     /// From now on the pictures drawn at `scale` (1 or 2); a change drops the others.
     void Load(HINSTANCE instance, int scale);
+    /// Decodes the pictures `indices`, in that order, on a thread of its own: a window that is
+    /// still being built need not wait for them. Once per ArtBitmaps.
+    void FetchAhead(std::initializer_list<std::size_t> indices);
     const Bitmap& Picture(std::size_t index);
 
   private:
@@ -53,6 +76,9 @@ class ArtBitmaps {
     int scale_ = 0;
     std::array<Bitmap, PictureDesigns.size()> pictures_;
     std::array<bool, PictureDesigns.size()> tried_{};
+    std::array<std::future<Bitmap>, PictureDesigns.size()> fetched_;
+    std::thread fetcher_;
+    std::unique_ptr<ArtDecoder> decoder_;
 };
 
 /// The window's one drawing surface: everything is layered here, then copied to the screen

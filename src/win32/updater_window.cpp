@@ -78,6 +78,10 @@ struct DrawnParts {
     bool operator==(const DrawnParts&) const = default;
 };
 
+std::size_t PictureIndex(const PictureDesign* design) {
+    return static_cast<std::size_t>(design - PictureDesigns.data());
+}
+
 }  // namespace
 
 struct Win32UpdaterWindow::Parts {
@@ -108,9 +112,10 @@ Win32UpdaterWindow::Win32UpdaterWindow(HINSTANCE instance, HidBackend& backend, 
                                        FirmwareToWrite firmware)
     : parts_(std::make_unique<Parts>()) {
     parts_->instance = instance;
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-
+    // The pictures the first screen can show are decoded while the window is built and the
+    // devices are looked for; the system's DPI is the one a new window mostly opens at.
+    parts_->art.Load(instance, ArtScaleForDpi(SystemDpi()));
+    parts_->art.FetchAhead({PictureIndex(&BackgroundPicture)});
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProcedure;
@@ -130,29 +135,8 @@ Win32UpdaterWindow::Win32UpdaterWindow(HINSTANCE instance, HidBackend& backend, 
     parts_->dpi = WindowDpi(window_);
 
     Parts& parts = *parts_;
-    // Pictures first: each child created later lies above them.
-    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
-        const PictureDesign& design = PictureDesigns[i];
-        if (design.role == PictureRole::Background) continue;
-        parts.pictures[i] = CreateWindowExW(
-            0, WC_STATICW, Wide(PictureWords(design)).c_str(),
-            WS_CHILD | WS_CLIPSIBLINGS | SS_OWNERDRAW, 0, 0, 0, 0, window_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(PictureControlId(i))), instance, nullptr);
-    }
-    parts.failureLine = CreateWindowExW(
-        0, WC_STATICW, L"", WS_CHILD | WS_CLIPSIBLINGS | SS_OWNERDRAW, 0, 0, 0, 0, window_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(FailureLineId)), instance, nullptr);
-    parts.progressBar = CreateWindowExW(
-        0, PROGRESS_CLASSW, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, window_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ProgressBarId)), instance, nullptr);
-    SendMessageW(parts.progressBar, PBM_SETRANGE32, 0, ProgressBarMaximum);
-    parts.updateButton = CreateWindowExW(
-        0, WC_BUTTONW, L"Update", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0,
-        0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(UpdateButtonId)), instance,
-        nullptr);
-    // The controls one sees and uses lie above every picture.
-    SetWindowPos(parts.progressBar, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(parts.updateButton, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // The child controls are made as they first show: a first screen without them comes up
+    // sooner, and the common controls are loaded only for the one that needs them.
     FitToDpi(parts.dpi, nullptr);
     AddDialogWindow(window_);
 
@@ -200,19 +184,16 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
     if (parts.lineFont) DeleteObject(parts.lineFont);
     parts.buttonFont = NewFont(ButtonFontPixelSize, dpi, false);
     parts.lineFont = NewFont(FailureLinePixelSize, dpi, true);
-    SendMessageW(parts.updateButton, WM_SETFONT, reinterpret_cast<WPARAM>(parts.buttonFont), FALSE);
-
-    const auto place = [dpi](HWND control, const LayoutRect& rect) {
-        const RECT scaled = ScaledRect(rect, dpi);
-        SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.right - scaled.left,
-                     scaled.bottom - scaled.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    };
-    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
-        if (parts.pictures[i]) place(parts.pictures[i], PictureDesigns[i].place);
+    if (parts.updateButton) {
+        SendMessageW(parts.updateButton, WM_SETFONT, reinterpret_cast<WPARAM>(parts.buttonFont),
+                     FALSE);
     }
-    place(parts.failureLine, FailureLinePlace);
-    place(parts.progressBar, ProgressBarDesign.place);
-    place(parts.updateButton, UpdateButtonDesign.place);
+    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
+        if (parts.pictures[i]) PlaceControl(parts.pictures[i], PictureDesigns[i].place);
+    }
+    if (parts.failureLine) PlaceControl(parts.failureLine, FailureLinePlace);
+    if (parts.progressBar) PlaceControl(parts.progressBar, ProgressBarDesign.place);
+    if (parts.updateButton) PlaceControl(parts.updateButton, UpdateButtonDesign.place);
 
     // The system's suggested place, at the size the design has at this DPI.
     const RECT frame = FrameForClient(width, height, FrameStyle, FrameExStyle, dpi);
@@ -234,7 +215,8 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
                      frame.bottom - frame.top + height - client.bottom,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
-    Compose();
+    // While the window is built, the flow's first screen is what gets composed.
+    if (flow_) Compose();
 }
 
 void Win32UpdaterWindow::Compose() {
@@ -244,8 +226,8 @@ void Win32UpdaterWindow::Compose() {
         DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi};
     const auto draw = [&](const PictureDesign* design) {
         if (design == nullptr) return;
-        const auto index = static_cast<std::size_t>(design - PictureDesigns.data());
-        parts.buffer.Blend(parts.art.Picture(index), ScaledRect(design->place, parts.dpi));
+        parts.buffer.Blend(parts.art.Picture(PictureIndex(design)),
+                           ScaledRect(design->place, parts.dpi));
     };
     draw(&BackgroundPicture);
     draw(ScenePicture(screen.scene, screen.frame));
@@ -260,7 +242,69 @@ void Win32UpdaterWindow::Compose() {
     for (HWND picture : parts.pictures) {
         if (picture && IsWindowVisible(picture)) InvalidateRect(picture, nullptr, FALSE);
     }
-    if (IsWindowVisible(parts.failureLine)) InvalidateRect(parts.failureLine, nullptr, FALSE);
+    if (parts.failureLine && IsWindowVisible(parts.failureLine))
+        InvalidateRect(parts.failureLine, nullptr, FALSE);
+}
+
+void Win32UpdaterWindow::PlaceControl(HWND control, const LayoutRect& place) {
+    const RECT scaled = ScaledRect(place, parts_->dpi);
+    SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.right - scaled.left,
+                 scaled.bottom - scaled.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND Win32UpdaterWindow::NewControl(const wchar_t* windowClass, const wchar_t* text, DWORD style,
+                                    int id, const LayoutRect& place, HWND after) {
+    HWND control = CreateWindowExW(0, windowClass, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0,
+                                   0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   parts_->instance, nullptr);
+    if (control == nullptr) throw std::runtime_error("a control of the window could not be made");
+    // Pictures lie beneath every control one sees and uses, whichever was made first.
+    SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    PlaceControl(control, place);
+    return control;
+}
+
+HWND Win32UpdaterWindow::PictureControl(std::size_t index) {
+    HWND& control = parts_->pictures[index];
+    if (!control) {
+        const PictureDesign& design = PictureDesigns[index];
+        control = NewControl(WC_STATICW, Wide(PictureWords(design)).c_str(), SS_OWNERDRAW,
+                             PictureControlId(index), design.place, HWND_BOTTOM);
+    }
+    return control;
+}
+
+HWND Win32UpdaterWindow::FailureLine() {
+    HWND& control = parts_->failureLine;
+    if (!control) {
+        control =
+            NewControl(WC_STATICW, L"", SS_OWNERDRAW, FailureLineId, FailureLinePlace, HWND_BOTTOM);
+    }
+    return control;
+}
+
+HWND Win32UpdaterWindow::ProgressBar() {
+    HWND& control = parts_->progressBar;
+    if (!control) {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        control =
+            NewControl(PROGRESS_CLASSW, L"", 0, ProgressBarId, ProgressBarDesign.place, HWND_TOP);
+        SendMessageW(control, PBM_SETRANGE32, 0, ProgressBarMaximum);
+    }
+    return control;
+}
+
+HWND Win32UpdaterWindow::UpdateButton() {
+    HWND& control = parts_->updateButton;
+    if (!control) {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        control = NewControl(WC_BUTTONW, L"Update", WS_TABSTOP | BS_DEFPUSHBUTTON, UpdateButtonId,
+                             UpdateButtonDesign.place, HWND_TOP);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(parts_->buttonFont), FALSE);
+    }
+    return control;
 }
 
 void Win32UpdaterWindow::Show(const Screen& screen) {
@@ -268,15 +312,24 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
     parts.shown = screen;
     const ScreenControls visible = VisibleControls(screen);
     for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
-        if (parts.pictures[i])
-            ShowWindow(parts.pictures[i], visible.pictures[i] ? SW_SHOWNA : SW_HIDE);
+        if (visible.pictures[i]) {
+            ShowWindow(PictureControl(i), SW_SHOWNA);
+        } else if (parts.pictures[i]) {
+            ShowWindow(parts.pictures[i], SW_HIDE);
+        }
     }
-    EnableWindow(parts.updateButton, screen.updateEnabled);
-    ShowWindow(parts.updateButton, screen.updateShown ? SW_SHOWNA : SW_HIDE);
-    SendMessageW(parts.progressBar, PBM_SETPOS, static_cast<WPARAM>(screen.progress), 0);
-    ShowWindow(parts.progressBar, screen.progressShown ? SW_SHOWNA : SW_HIDE);
-    SetWindowTextW(parts.failureLine, Wide(screen.failureWords).c_str());
-    ShowWindow(parts.failureLine, screen.failure ? SW_SHOWNA : SW_HIDE);
+    if (screen.updateShown || parts.updateButton) {
+        EnableWindow(UpdateButton(), screen.updateEnabled);
+        ShowWindow(parts.updateButton, screen.updateShown ? SW_SHOWNA : SW_HIDE);
+    }
+    if (screen.progressShown || parts.progressBar) {
+        SendMessageW(ProgressBar(), PBM_SETPOS, static_cast<WPARAM>(screen.progress), 0);
+        ShowWindow(parts.progressBar, screen.progressShown ? SW_SHOWNA : SW_HIDE);
+    }
+    if (screen.failure || parts.failureLine) {
+        SetWindowTextW(FailureLine(), Wide(screen.failureWords).c_str());
+        ShowWindow(parts.failureLine, screen.failure ? SW_SHOWNA : SW_HIDE);
+    }
     // The bar moves hundreds of times a run; the pictures beneath it only now and then.
     if (parts.composed !=
         DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi}) {

@@ -9,6 +9,7 @@
 #include "device/device_notice_source.h"
 #include "device/hid_backend.h"
 #include "flow/updater_flow.h"
+#include "ui/design_table.h"
 
 namespace fu {
 
@@ -43,6 +44,14 @@ class Win32UpdaterWindow final : private FlowView {
     void FitToDpi(int dpi, const RECT* suggested);
     /// Draws the shown screen into the back buffer and has it painted.
     void Compose();
+    /// The child controls, each made the first time it is needed, at its place for the DPI.
+    HWND PictureControl(std::size_t index);
+    HWND FailureLine();
+    HWND ProgressBar();
+    HWND UpdateButton();
+    HWND NewControl(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id,
+                    const LayoutRect& place, HWND after);
+    void PlaceControl(HWND control, const LayoutRect& place);
 
     void Show(const Screen& screen) override;
     void StartTimer(FlowTimer timer, std::chrono::milliseconds interval) override;
