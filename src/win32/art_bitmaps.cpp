@@ -170,17 +170,20 @@ const Bitmap& ArtBitmaps::Picture(std::size_t index) {
     return pictures_[index];
 }
 
-BackBuffer::BackBuffer()
-    : dc_(CreateCompatibleDC(nullptr)), sourceDc_(CreateCompatibleDC(nullptr)) {}
+BackBuffer::BackBuffer() = default;
 
 BackBuffer::~BackBuffer() {
     if (original_) SelectObject(dc_, original_);
-    DeleteDC(sourceDc_);
-    DeleteDC(dc_);
+    if (sourceDc_) DeleteDC(sourceDc_);
+    if (dc_) DeleteDC(dc_);
 }
 
 void BackBuffer::Resize(int width, int height) {
     if (surface_.Width() == width && surface_.Height() == height) return;
+    // The first device context loads the display driver, which the window's frame loads anyway:
+    // made with the first size, not before.
+    if (!dc_) dc_ = CreateCompatibleDC(nullptr);
+    if (!sourceDc_) sourceDc_ = CreateCompatibleDC(nullptr);
     if (original_) SelectObject(dc_, original_);
     void* bits = nullptr;
     surface_ = NewDibSection(width, height, &bits);

@@ -99,8 +99,8 @@ class BackBuffer {
     void CopyTo(HDC target, const RECT& area, int left, int top) const;
 
   private:
-    HDC dc_;
-    HDC sourceDc_;
+    HDC dc_ = nullptr;
+    HDC sourceDc_ = nullptr;
     Bitmap surface_;
     HGDIOBJ original_ = nullptr;
 };
