@@ -311,12 +311,12 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
     Parts& parts = *parts_;
     parts.shown = screen;
     const ScreenControls visible = VisibleControls(screen);
+    // The pictures going away first: a reader never finds the old frame beside the new one.
     for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
-        if (visible.pictures[i]) {
-            ShowWindow(PictureControl(i), SW_SHOWNA);
-        } else if (parts.pictures[i]) {
-            ShowWindow(parts.pictures[i], SW_HIDE);
-        }
+        if (!visible.pictures[i] && parts.pictures[i]) ShowWindow(parts.pictures[i], SW_HIDE);
+    }
+    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
+        if (visible.pictures[i]) ShowWindow(PictureControl(i), SW_SHOWNA);
     }
     if (screen.updateShown || parts.updateButton) {
         EnableWindow(UpdateButton(), screen.updateEnabled);
