@@ -202,6 +202,59 @@ TEST(WindowFocus, TheButtonTakesTheFocusWhenItComesUpOnAnOpenWindow) {
         << "the focus is on control " << GetDlgCtrlID(GetFocus());
 }
 
+// The window being watched, and how often a scene's picture came up while another still showed.
+HWND watchedWindow = nullptr;
+int scenePicturesUpTogether = 0;
+
+bool IsScenePicture(HWND control) {
+    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
+        if (PictureDesigns[i].role == PictureRole::Scene &&
+            GetDlgCtrlID(control) == PictureControlId(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LRESULT CALLBACK WatchPicturesComingUp(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    // WM_SHOWWINDOW comes before the control shows: any scene picture visible now is another.
+    if (code == HC_ACTION && message->message == WM_SHOWWINDOW && message->wParam &&
+        GetParent(message->hwnd) == watchedWindow && IsScenePicture(message->hwnd)) {
+        for (HWND child = GetWindow(watchedWindow, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (child != message->hwnd && IsScenePicture(child) && IsWindowVisible(child))
+                ++scenePicturesUpTogether;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(WindowFrames, AnAnimationNeverShowsTwoFramesAtOnce) {
+    // A reader that looks between two frames would read both; the wrap from the last frame to
+    // the first is where an order by picture would show the new one first.
+    Rig rig(UsbForm::Absent);
+    Win32UpdaterWindow& window = rig.Start();
+    watchedWindow = window.Handle();
+    scenePicturesUpTogether = 0;
+    HHOOK hook =
+        SetWindowsHookExW(WH_CALLWNDPROC, WatchPicturesComingUp, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    int changes = 0;
+    int lastFrame = window.Flow().Shown().frame;
+    const bool wrapped = PumpUntil(rig.controller, [&] {
+        const Screen& shown = window.Flow().Shown();
+        if (shown.scene == Scene::PlugIn && shown.frame != lastFrame) {
+            lastFrame = shown.frame;
+            ++changes;
+        }
+        return changes > FrameCount(Scene::PlugIn);
+    });
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(wrapped) << "the animation went through " << changes << " frames";
+    EXPECT_EQ(scenePicturesUpTogether, 0);
+}
+
 TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     Rig rig(UsbForm::Bootloader);
     Win32UpdaterWindow& window = rig.Start();
