@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/win32_device_notices.h"
@@ -180,13 +181,11 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
     const int width = ScaledForDpi(UpdaterWindowDesign.width, dpi);
     const int height = ScaledForDpi(UpdaterWindowDesign.height, dpi);
     parts.buffer.Resize(width, height);
-    if (parts.buttonFont) DeleteObject(parts.buttonFont);
-    if (parts.lineFont) DeleteObject(parts.lineFont);
-    parts.buttonFont = NewFont(ButtonFontPixelSize, dpi, false);
-    parts.lineFont = NewFont(FailureLinePixelSize, dpi, true);
+    // Fonts, as controls, are made when first needed, at the DPI of then.
+    if (parts.buttonFont) DeleteObject(std::exchange(parts.buttonFont, nullptr));
+    if (parts.lineFont) DeleteObject(std::exchange(parts.lineFont, nullptr));
     if (parts.updateButton) {
-        SendMessageW(parts.updateButton, WM_SETFONT, reinterpret_cast<WPARAM>(parts.buttonFont),
-                     FALSE);
+        SendMessageW(parts.updateButton, WM_SETFONT, reinterpret_cast<WPARAM>(ButtonFont()), FALSE);
     }
     for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
         if (parts.pictures[i]) PlaceControl(parts.pictures[i], PictureDesigns[i].place);
@@ -233,7 +232,7 @@ void Win32UpdaterWindow::Compose() {
     draw(ScenePicture(screen.scene, screen.frame));
     draw(StripPicture(screen.strip));
     if (screen.failure) {
-        parts.buffer.DrawCentredText(Wide(screen.failureWords), parts.lineFont,
+        parts.buffer.DrawCentredText(Wide(screen.failureWords), LineFont(),
                                      ScaledRect(FailureLinePlace, parts.dpi), RGB(255, 255, 255));
     }
     // Only the parts the pictures' and the line's controls do not cover are painted by the frame;
@@ -262,6 +261,18 @@ HWND Win32UpdaterWindow::NewControl(const wchar_t* windowClass, const wchar_t* t
     SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     PlaceControl(control, place);
     return control;
+}
+
+HFONT Win32UpdaterWindow::ButtonFont() {
+    HFONT& font = parts_->buttonFont;
+    if (!font) font = NewFont(ButtonFontPixelSize, parts_->dpi, false);
+    return font;
+}
+
+HFONT Win32UpdaterWindow::LineFont() {
+    HFONT& font = parts_->lineFont;
+    if (!font) font = NewFont(FailureLinePixelSize, parts_->dpi, true);
+    return font;
 }
 
 HWND Win32UpdaterWindow::PictureControl(std::size_t index) {
@@ -302,7 +313,7 @@ HWND Win32UpdaterWindow::UpdateButton() {
         InitCommonControlsEx(&controls);
         control = NewControl(WC_BUTTONW, L"Update", WS_TABSTOP | BS_DEFPUSHBUTTON, UpdateButtonId,
                              UpdateButtonDesign.place, HWND_TOP);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(parts_->buttonFont), FALSE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ButtonFont()), FALSE);
     }
     return control;
 }

@@ -49,6 +49,8 @@ class Win32UpdaterWindow final : private FlowView {
     HWND FailureLine();
     HWND ProgressBar();
     HWND UpdateButton();
+    HFONT ButtonFont();
+    HFONT LineFont();
     HWND NewControl(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id,
                     const LayoutRect& place, HWND after);
     void PlaceControl(HWND control, const LayoutRect& place);
