@@ -3,9 +3,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
-#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "win32/art_resources.h"
 
@@ -61,6 +59,18 @@ Bitmap NewDibSection(int width, int height, void** bits) {
 
 }  // namespace
 
+Bitmap LoadBitmapResource(HINSTANCE instance, int id) {
+    auto* handle = static_cast<HBITMAP>(
+        LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    DIBSECTION section{};
+    if (handle == nullptr || GetObjectW(handle, sizeof section, &section) != sizeof section ||
+        section.dsBm.bmBitsPixel != 32) {
+        if (handle) DeleteObject(handle);
+        return {};
+    }
+    return {handle, section.dsBm.bmWidth, section.dsBm.bmHeight};
+}
+
 ArtDecoder::ArtDecoder() {
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&factory_)))) {
@@ -111,9 +121,7 @@ Bitmap ArtDecoder::Decode(HINSTANCE instance, int id) {
 
 ArtBitmaps::ArtBitmaps() = default;
 
-ArtBitmaps::~ArtBitmaps() {
-    if (fetcher_.joinable()) fetcher_.join();
-}
+ArtBitmaps::~ArtBitmaps() = default;
 
 void ArtBitmaps::Load(HINSTANCE instance, int scale) {
     if (instance == instance_ && scale == scale_) return;
@@ -121,40 +129,15 @@ void ArtBitmaps::Load(HINSTANCE instance, int scale) {
     scale_ = scale;
     for (Bitmap& picture : pictures_) picture.Reset();
     tried_.fill(false);
-    // What is still being fetched is of the other scale: the fetcher drops it.
-    for (std::future<Bitmap>& fetched : fetched_) fetched = {};
-}
-
-void ArtBitmaps::FetchAhead(std::initializer_list<std::size_t> indices) {
-    if (fetcher_.joinable() || instance_ == nullptr) return;
-    std::vector<std::pair<int, std::promise<Bitmap>>> work;
-    for (const std::size_t index : indices) {
-        if (index >= fetched_.size() || tried_[index] || fetched_[index].valid()) continue;
-        std::promise<Bitmap>& promise =
-            work.emplace_back(PictureResourceId(index, scale_), std::promise<Bitmap>()).second;
-        fetched_[index] = promise.get_future();
-    }
-    try {
-        fetcher_ = std::thread([instance = instance_, work = std::move(work)]() mutable {
-            // Decoding needs COM on this thread too; the apartment ends with the thread.
-            const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-            {
-                ArtDecoder decoder;
-                for (auto& [id, promise] : work) promise.set_value(decoder.Decode(instance, id));
-            }
-            if (comStarted) CoUninitialize();
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: each picture is decoded when first drawn.
-        for (std::future<Bitmap>& fetched : fetched_) fetched = {};
-    }
 }
 
 const Bitmap& ArtBitmaps::Picture(std::size_t index) {
     if (!tried_[index]) {
         tried_[index] = true;
-        if (fetched_[index].valid()) {
-            pictures_[index] = fetched_[index].get();
+        const int id = PictureResourceId(index, scale_);
+        if (PictureDesigns[index].role == PictureRole::Background) {
+            // Embedded ready to draw: the first screen needs no image decoder.
+            pictures_[index] = LoadBitmapResource(instance_, id);
         } else {
             if (!decoder_) {
                 // COM stays up for the thread's life: WIC needs it, and under Wine shutting it
@@ -164,7 +147,7 @@ const Bitmap& ArtBitmaps::Picture(std::size_t index) {
                 (void)comStarted;
                 decoder_ = std::make_unique<ArtDecoder>();
             }
-            pictures_[index] = decoder_->Decode(instance_, PictureResourceId(index, scale_));
+            pictures_[index] = decoder_->Decode(instance_, id);
         }
     }
     return pictures_[index];

@@ -5,11 +5,8 @@
 #include <windows.h>
 
 #include <array>
-#include <future>
-#include <initializer_list>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "ui/design_table.h"
 
@@ -38,6 +35,10 @@ class Bitmap {
     int height_ = 0;
 };
 
+/// The BITMAP resource `id` as a 32-bit DIB section; an empty Bitmap when it is missing or of
+/// another depth.
+Bitmap LoadBitmapResource(HINSTANCE instance, int id);
+
 /// Decodes the program's PNG resources with WIC, on the thread that made it; COM must be
 /// initialised on that thread.
 class ArtDecoder {
@@ -54,21 +55,16 @@ class ArtDecoder {
     IWICImagingFactory* factory_ = nullptr;
 };
 
-/// The pictures of PictureDesigns at one scale, each decoded the first time it is drawn unless
-/// fetched ahead.
+/// The pictures of PictureDesigns at one scale, each loaded the first time it is drawn.
 class ArtBitmaps {
   public:
     ArtBitmaps();
-    /// Waits for a fetch ahead still running.
     ~ArtBitmaps();
     ArtBitmaps(const ArtBitmaps&) = delete;
     ArtBitmaps& operator=(const ArtBitmaps&) = delete;
 
     /// From now on the pictures drawn at `scale` (1 or 2); a change drops the others.
     void Load(HINSTANCE instance, int scale);
-    /// Decodes the pictures `indices`, in that order, on a thread of its own: a window that is
-    /// still being built need not wait for them. Once per ArtBitmaps.
-    void FetchAhead(std::initializer_list<std::size_t> indices);
     const Bitmap& Picture(std::size_t index);
 
   private:
@@ -76,8 +72,6 @@ class ArtBitmaps {
     int scale_ = 0;
     std::array<Bitmap, PictureDesigns.size()> pictures_;
     std::array<bool, PictureDesigns.size()> tried_{};
-    std::array<std::future<Bitmap>, PictureDesigns.size()> fetched_;
-    std::thread fetcher_;
     std::unique_ptr<ArtDecoder> decoder_;
 };
 

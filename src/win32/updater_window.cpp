@@ -113,10 +113,6 @@ Win32UpdaterWindow::Win32UpdaterWindow(HINSTANCE instance, HidBackend& backend, 
                                        FirmwareToWrite firmware)
     : parts_(std::make_unique<Parts>()) {
     parts_->instance = instance;
-    // The pictures the first screen can show are decoded while the window is built and the
-    // devices are looked for; the system's DPI is the one a new window mostly opens at.
-    parts_->art.Load(instance, ArtScaleForDpi(SystemDpi()));
-    parts_->art.FetchAhead({PictureIndex(&BackgroundPicture)});
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProcedure;

@@ -36,10 +36,6 @@ int WindowDpi(HWND window) {
     if (getDpiForWindow != nullptr) {
         if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
     }
-    return SystemDpi();
-}
-
-int SystemDpi() {
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);

@@ -16,8 +16,6 @@ RECT ScaledRect(const LayoutRect& rect, int dpi);
 
 /// The DPI of the monitor the window is on (the system's before Windows 10).
 int WindowDpi(HWND window);
-/// The system's DPI: the primary monitor's when the session began.
-int SystemDpi();
 /// The frame around a client area of `width` x `height` at `dpi`, its client area at 0,0.
 RECT FrameForClient(int width, int height, DWORD style, DWORD exStyle, int dpi);
 /// Where a frame of `frame` size opens: `designed` if it fits on that monitor's work area,
