@@ -177,8 +177,9 @@ void BackBuffer::Blend(const Bitmap& picture, const RECT& place) {
     if (!picture.Handle() || !surface_.Handle()) return;
     HGDIOBJ before = SelectObject(sourceDc_, picture.Handle());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc_, place.left, place.top, place.right - place.left, place.bottom - place.top,
-               sourceDc_, 0, 0, picture.Width(), picture.Height(), blend);
+    // gdi32's own blend, which msimg32's AlphaBlend only forwards to: one DLL less to load.
+    GdiAlphaBlend(dc_, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                  sourceDc_, 0, 0, picture.Width(), picture.Height(), blend);
     SelectObject(sourceDc_, before);
 }
 
