@@ -53,7 +53,8 @@ class HidDevice {
 /// Why an interface that is listed could not be opened.
 enum class OpenFailure {
     None,
-    NotAllowed,  // this account may not open it (no access rights to its device node)
+    NotAllowed,  // this account may not open it (no rights to its node, or another program holds
+                 // it)
     Other,
 };
 

@@ -15,6 +15,12 @@ constexpr DWORD ReadWrite = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD SharedReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD OverlappedFlags = FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL;
 
+// This account may not have the receiver: the system refuses it, or another program holds it for
+// itself (no sharing). Either way it is there, and waiting will not help.
+bool RefusedToUs(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
 DWORD Milliseconds(std::chrono::milliseconds duration) {
     if (duration.count() <= 0) return 0;
     // INFINITE (0xFFFFFFFF) must never come out of a bounded wait.
@@ -154,8 +160,7 @@ std::unique_ptr<HidDevice> Win32HidBackend::Open(const std::string& path, OpenFa
     const HANDLE handle =
         calls_.OpenPath(path.c_str(), ReadWrite, SharedReadWrite, OverlappedFlags);
     if (handle == INVALID_HANDLE_VALUE) {
-        failure = calls_.GetLastError() == ERROR_ACCESS_DENIED ? OpenFailure::NotAllowed
-                                                               : OpenFailure::Other;
+        failure = RefusedToUs(calls_.GetLastError()) ? OpenFailure::NotAllowed : OpenFailure::Other;
         return nullptr;
     }
     failure = OpenFailure::None;
@@ -219,7 +224,7 @@ HANDLE Win32HidBackend::Walk(const Match* wanted, std::vector<HidInterfaceInfo>*
         buffer.reset();
         calls_.DestroyDeviceList(set);
         if (handle == INVALID_HANDLE_VALUE) {
-            if (wanted != nullptr && openError == ERROR_ACCESS_DENIED && DeniedMatch(path, *wanted))
+            if (wanted != nullptr && RefusedToUs(openError) && DeniedMatch(path, *wanted))
                 failure = OpenFailure::NotAllowed;
             continue;
         }
@@ -240,8 +245,9 @@ HANDLE Win32HidBackend::Walk(const Match* wanted, std::vector<HidInterfaceInfo>*
     return nullptr;
 }
 
-// Keyboards, mice and other system-owned HID interfaces refuse everyone reading and writing;
-// an open without access still tells their IDs, so only a refused match counts as not allowed.
+// Keyboards, mice and other system-owned HID interfaces refuse everyone reading and writing, and
+// other programs may hold devices of their own; an open without access still tells the IDs (it
+// asks for no sharing), so only a refused match counts as not allowed.
 bool Win32HidBackend::DeniedMatch(const std::string& path, const Match& wanted) {
     const HANDLE handle = calls_.OpenPath(path.c_str(), 0, SharedReadWrite, 0);
     if (handle == INVALID_HANDLE_VALUE) return false;

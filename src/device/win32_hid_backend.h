@@ -22,7 +22,8 @@ class Win32HidBackend final : public HidBackend {
     std::unique_ptr<HidDevice> Open(const std::string& path, OpenFailure& failure) override;
     /// Opens each listed interface in turn (at most 127), reads its IDs and keeps the first
     /// match. Interfaces that cannot be opened for reading and writing are passed over; when
-    /// one of those is a match that this account may not open, `failure` is NotAllowed.
+    /// one of those is a match refused to us (no rights, or another program holds it), `failure`
+    /// is NotAllowed.
     std::unique_ptr<HidDevice> OpenFirstMatch(long vendorId, long productId,
                                               OpenFailure& failure) override;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "flow/not_allowed_words.h"
+
 namespace fu {
 namespace {
 
@@ -26,7 +28,9 @@ struct SceneText {
     std::array<std::string_view, 4> frames;
 };
 
-constexpr std::array<SceneText, 8> SceneTexts{{
+// The "not allowed" scene says what blocks the receiver on this platform; its words are the
+// platform's.
+constexpr std::array<SceneText, 7> SceneTexts{{
     {Scene::Blank,
      "Firmware Update",
      "",
@@ -59,16 +63,6 @@ constexpr std::array<SceneText, 8> SceneTexts{{
      "Update successful.",
      {"The receiver with a large green tick"}},
     {Scene::Failure, "Update Failed", "Update failed.", {"The receiver with a large red cross"}},
-    // The command and the rule's file name stay on screen; read out, they are a string of
-    // "dash" and "dot".
-    {Scene::NotAllowed,
-     "The controller is plugged in, but this account may not use it.",
-     "The controller is plugged in, but this account may not use it. Install the firmware "
-     "updater package or its udev rule, have udev reload its rules, then unplug the controller "
-     "and plug it in again. Or run the updater from the desktop session.",
-     {"Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
-      "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
-      "again. Or run the updater from the desktop session."}},
 }};
 
 // A strip's lettering is its words; only the plug-in strip's picture says more.
@@ -91,7 +85,11 @@ constexpr std::array<StripText, 6> StripTexts{{
     {Strip::Failure, "Update Failed", "Update Failed", "Update failed."},
 }};
 
-const SceneText& TextOf(Scene scene) {
+SceneText TextOf(Scene scene) {
+    if (scene == Scene::NotAllowed) {
+        const NotAllowedWords& words = PlatformNotAllowedWords();
+        return {scene, words.lettering, words.spoken, {words.picture}};
+    }
     return SceneTexts[static_cast<std::size_t>(scene)];
 }
 

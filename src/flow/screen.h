@@ -18,7 +18,7 @@ enum class Scene {
     Updating,            // the transfer; 4 frames
     Success,
     Failure,
-    NotAllowed,  // a receiver this account may not open
+    NotAllowed,  // a receiver that is there but refused to us (rights, or another program has it)
 };
 
 /// The status strip along the bottom.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "ui/art/art_catalog.h"
 #include "ui/design_table.h"
 
 namespace fu {
@@ -19,8 +20,9 @@ inline constexpr int PictureResourceId(std::size_t index, int scale) {
 /// The rendered file (without ".png") a picture is embedded from. Windows says "not allowed"
 /// in its own terms.
 inline constexpr std::string_view WindowsArtFile(const PictureDesign& design) {
-    // Switch to "imagenotallowed-windows" once render-art draws it.
-    return design.file;
+    return design.role == PictureRole::Scene && design.scene == Scene::NotAllowed
+               ? WindowsNotAllowedFile
+               : design.file;
 }
 
 }  // namespace fu

@@ -234,7 +234,7 @@ TEST(FlowNotAllowed, ShowsItInEachFormAndLeavesOnceAllowed) {
         EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");
         EXPECT_EQ(rig.IdleScreen(), DeviceState::NotAllowed);
         EXPECT_TRUE(flow.Link().deviceHandle.IsEmpty());
-        EXPECT_NE(flow.Shown().words.find("may not use it"), std::string::npos);
+        EXPECT_TRUE(flow.Shown().words.starts_with(SceneWords(Scene::NotAllowed)));
         // A reader is told the steps in words; the command stays on screen.
         EXPECT_EQ(flow.Shown().words.find("udevadm"), std::string::npos);
 

@@ -42,14 +42,6 @@ TEST(ScreenWords, TheFailureThenTheStripThenTheScene) {
     }
 }
 
-TEST(ScreenWords, NotAllowedSaysTheStepsWithoutTheCommand) {
-    Screen screen = Showing(Scene::NotAllowed);
-    SetWords(screen);
-    EXPECT_TRUE(screen.words.starts_with(
-        "The controller is plugged in, but this account may not use it. Install "));
-    EXPECT_EQ(screen.words.find("udevadm"), std::string::npos);
-}
-
 // What speech-dispatcher reads out at Orca's default punctuation level ("most"): "dot dot dot",
 // "exclamation", "left paren", "dash", "line" for an underscore. Every screen the window can
 // show, as its words are told.

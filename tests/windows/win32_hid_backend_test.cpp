@@ -96,6 +96,18 @@ const FinderRow finderRows[] = {
      nullptr,
      2,
      OpenFailure::NotAllowed},
+    {"a match another program holds is not allowed",
+     {Refusing(Receiver(), ERROR_SHARING_VIOLATION)},
+     true,
+     nullptr,
+     1,
+     OpenFailure::NotAllowed},
+    {"another program holding some other device is no reason",
+     {Refusing(Other(0), ERROR_SHARING_VIOLATION), Other(1)},
+     true,
+     nullptr,
+     2,
+     OpenFailure::None},
 };
 
 class Win32Finder : public ::testing::TestWithParam<FinderRow> {};
@@ -156,6 +168,32 @@ TEST(Win32Finder, ListsEveryInterfaceWithItsIdsAndKeepsNoneOpen) {
     EXPECT_EQ(list[1].productId, Product);
     EXPECT_EQ(calls.HandlesLeftOpen(), 0);
     EXPECT_EQ(calls.setsDestroyed, calls.setsTaken);
+}
+
+// Opening a known path: a refusal says the receiver is there but not for us; anything else is
+// another failure.
+TEST(Win32Open, TellsARefusalFromOtherFailures) {
+    struct Row {
+        const char* name;
+        DWORD error;
+        OpenFailure failure;
+    };
+    const Row rows[] = {
+        {"opened", 0, OpenFailure::None},
+        {"refused to this account", ERROR_ACCESS_DENIED, OpenFailure::NotAllowed},
+        {"held by another program", ERROR_SHARING_VIOLATION, OpenFailure::NotAllowed},
+        {"gone", ERROR_DEVICE_NOT_CONNECTED, OpenFailure::Other},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeWin32Calls calls;
+        calls.interfaces = {Refusing(Receiver(), row.error)};
+        Win32HidBackend backend(calls);
+        OpenFailure failure = OpenFailure::Other;
+        const auto device = backend.Open(Receiver().path, failure);
+        EXPECT_EQ(device != nullptr, row.failure == OpenFailure::None);
+        EXPECT_EQ(failure, row.failure);
+    }
 }
 
 // The report channel over a device the backend opened, against scripted transfers.

@@ -19,14 +19,21 @@ struct ArtPicture {
     int height = 0;
 };
 
-/// Every picture in painting order, placed as the window places them, then the window icon
-/// (not placed in the window).
-inline constexpr std::array<ArtPicture, PictureDesigns.size() + 1> kArtPictures = [] {
-    std::array<ArtPicture, PictureDesigns.size() + 1> pictures{};
+/// The Windows build's "not allowed" picture: there another program holding the receiver, not
+/// the account's rights, keeps it from being opened. It stands where the design's one stands.
+inline constexpr std::string_view WindowsNotAllowedFile = "imagenotallowed-windows";
+
+/// Every picture in painting order, placed as the window places them, then the Windows "not
+/// allowed" picture and the window icon (not placed in the window).
+inline constexpr std::array<ArtPicture, PictureDesigns.size() + 2> kArtPictures = [] {
+    std::array<ArtPicture, PictureDesigns.size() + 2> pictures{};
     for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
         const LayoutRect& r = PictureDesigns[i].place;
         pictures[i] = {PictureDesigns[i].file, r.left, r.top, r.width, r.height};
     }
+    const LayoutRect& notAllowed = ScenePicture(Scene::NotAllowed, 0)->place;
+    pictures[PictureDesigns.size()] = {WindowsNotAllowedFile, notAllowed.left, notAllowed.top,
+                                       notAllowed.width, notAllowed.height};
     pictures.back() = {"icon", 0, 0, 32, 32};
     return pictures;
 }();
@@ -39,9 +46,11 @@ struct ArtScreen {
     Strip strip;
     bool showsButton;
     int progressPercent;  ///< progress bar fill; negative when the bar is hidden
+    std::string_view sceneFile =
+        {};  ///< another platform's picture of the scene; empty: the design's
 };
 
-inline constexpr std::array<ArtScreen, 15> kArtScreens{{
+inline constexpr std::array<ArtScreen, 16> kArtScreens{{
     {"no-device-1", Scene::PlugIn, 0, Strip::None, false, -1},
     {"no-device-2", Scene::PlugIn, 1, Strip::None, false, -1},
     {"no-device-3", Scene::PlugIn, 2, Strip::None, false, -1},
@@ -55,6 +64,7 @@ inline constexpr std::array<ArtScreen, 15> kArtScreens{{
     {"success", Scene::Success, 0, Strip::Success, false, -1},
     {"failure", Scene::Failure, 0, Strip::Failure, false, -1},
     {"not-allowed", Scene::NotAllowed, 0, Strip::None, false, -1},
+    {"not-allowed-windows", Scene::NotAllowed, 0, Strip::None, false, -1, WindowsNotAllowedFile},
     {"plug-in-strip", Scene::Blank, 0, Strip::PlugIn, false, -1},
     {"background", Scene::Blank, 0, Strip::None, false, -1},
 }};

@@ -42,12 +42,15 @@ QString ResourcePath(const ArtPicture& picture) {
     return QStringLiteral(":/art/%1.svg").arg(Text(picture.name).toLower());
 }
 
-const ArtPicture* FindPicture(const fu::PictureDesign* design) {
-    if (!design) return nullptr;
+const ArtPicture* FindPicture(std::string_view file) {
     for (const ArtPicture& picture : fu::kArtPictures) {
-        if (picture.name == design->file) return &picture;
+        if (picture.name == file) return &picture;
     }
     return nullptr;
+}
+
+const ArtPicture* FindPicture(const fu::PictureDesign* design) {
+    return design ? FindPicture(design->file) : nullptr;
 }
 
 QImage NewCanvas(int width, int height, int pixelRatio) {
@@ -180,10 +183,12 @@ int main(int argc, char* argv[]) {
         for (const ArtScreen& screen : fu::kArtScreens) {
             QImage canvas = NewCanvas(640, 480, pixelRatio);
             QPainter painter(&canvas);
-            for (const fu::PictureDesign* design :
-                 {&fu::BackgroundPicture, fu::ScenePicture(screen.scene, screen.frame),
-                  fu::StripPicture(screen.strip)}) {
-                if (const ArtPicture* picture = FindPicture(design)) render(*picture, painter);
+            const ArtPicture* scene =
+                screen.sceneFile.empty() ? FindPicture(fu::ScenePicture(screen.scene, screen.frame))
+                                         : FindPicture(screen.sceneFile);
+            for (const ArtPicture* picture : {FindPicture(&fu::BackgroundPicture), scene,
+                                              FindPicture(fu::StripPicture(screen.strip))}) {
+                if (picture) render(*picture, painter);
             }
             PaintWidgets(painter, screen);
             painter.end();

@@ -173,7 +173,7 @@ TEST_F(ArtTest, NothingIsDrawnWhereTheWindowPutsItsWidgets) {
     for (const ArtPicture& picture : kArtPictures) {
         // The not-allowed screen shows neither widget.
         if (picture.name == BackgroundPicture.file || picture.name == "icon" ||
-            picture.name == FileOf(Scene::NotAllowed, 0)) {
+            picture.name == FileOf(Scene::NotAllowed, 0) || picture.name == WindowsNotAllowedFile) {
             continue;
         }
         SCOPED_TRACE(picture.name);

@@ -1,0 +1,20 @@
+#include "flow/not_allowed_words.h"
+
+namespace fu {
+
+// Any account may open a HID device here; what refuses the open is another program holding the
+// receiver for itself. Closing it sends no device notice, so the receiver is plugged in again to
+// be looked at anew.
+const NotAllowedWords& PlatformNotAllowedWords() {
+    static constexpr NotAllowedWords words{
+        "The controller is plugged in, but another program is using it.",
+        "The controller is plugged in, but another program is using it. Close the program that "
+        "uses the receiver, for example the controller's own software or another updater, then "
+        "unplug the receiver and plug it in again.",
+        "The receiver plugged in, a padlock beside it: close the program that uses the receiver, "
+        "for example the controller's own software or another updater, then unplug the receiver "
+        "and plug it in again."};
+    return words;
+}
+
+}  // namespace fu

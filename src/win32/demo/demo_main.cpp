@@ -1,0 +1,35 @@
+// The Windows demo edition: the updater's window over a simulated controller, with a control
+// panel beside it. Closing the updater ends it.
+#include <windows.h>
+// winuser.h names a printer call SetForm; as a macro it would rename the controller's own.
+#undef SetForm
+
+#include <chrono>
+
+#include "sim/sim_backend.h"
+#include "sim/sim_clock.h"
+#include "sim/simulated_controller.h"
+#include "win32/demo/demo_panel.h"
+#include "win32/demo/sim_notices.h"
+#include "win32/updater_window.h"
+
+namespace {
+
+// Slower than a real receiver's 1 ms, so the busy animation has time to be seen.
+constexpr std::chrono::milliseconds DemoReplyLatency{8};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    fu::SimClock clock(fu::SimClock::Mode::Real);
+    fu::SimulatedController controller(clock);
+    controller.SetReplyLatency(DemoReplyLatency);
+    fu::SimBackend backend(controller);
+    fu::SimNoticeWindow notices(instance, controller);
+
+    fu::Win32UpdaterWindow window(instance, backend, clock, &notices);
+    fu::DemoPanel panel(instance, controller, backend, notices);
+    window.Open();
+    panel.OpenBeside(window.Handle());
+    return fu::RunMessageLoop();
+}

@@ -1,0 +1,275 @@
+#include "win32/demo/demo_panel.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "placement/window_placement.h"
+#include "win32/demo/panel_ids.h"
+#include "win32/updater_window.h"
+#include "win32/window_metrics.h"
+
+namespace fu {
+namespace {
+
+// Often enough that the application shows up promptly after an update, rarely enough to cost
+// nothing.
+constexpr std::chrono::milliseconds EventInterval{20};
+constexpr UINT_PTR EventTimerId = 1;
+
+constexpr DWORD PanelStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+
+// The panel's layout in design pixels (96 dpi): one column of rows.
+constexpr int Margin = 12;
+constexpr int ColumnWidth = 260;
+constexpr int RowHeight = 26;
+constexpr int RowGap = 6;
+constexpr int GroupHeader = 20;
+constexpr int PanelGap = 24;  // between the updater's frame and the panel's, as on Linux
+
+struct ControlRow {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    DWORD style;
+};
+
+// Top to bottom; the fault choices sit inside the group box that follows the buttons.
+constexpr std::array<ControlRow, 5> ActionRows{{
+    {FormLineId, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
+    {PlugApplicationId, L"BUTTON", L"Plug in running its &application", BS_PUSHBUTTON | WS_TABSTOP},
+    {PlugBootloaderId, L"BUTTON", L"Plug in with &Reset held (bootloader)",
+     BS_PUSHBUTTON | WS_TABSTOP},
+    {UnplugId, L"BUTTON", L"&Unplug", BS_PUSHBUTTON | WS_TABSTOP},
+    {NotAllowedId, L"BUTTON", L"&Not allowed", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP},
+}};
+
+struct FaultRow {
+    int id;
+    const wchar_t* text;
+    DemoFault fault;
+};
+
+constexpr std::array<FaultRow, 4> FaultRows{{
+    {NoFaultId, L"None", DemoFault::None},
+    {DamagedReplyId, L"A damaged reply", DemoFault::DamagedReply},
+    {DeadDeviceId, L"A dead device", DemoFault::DeadDevice},
+    {WrongChecksumId, L"A wrong final checksum", DemoFault::WrongChecksum},
+}};
+
+constexpr int ClientWidth = 2 * Margin + ColumnWidth;
+constexpr int GroupTop = Margin + static_cast<int>(ActionRows.size()) * (RowHeight + RowGap);
+constexpr int GroupHeight =
+    GroupHeader + static_cast<int>(FaultRows.size()) * (RowHeight - 4) + RowGap;
+constexpr int ClientHeight = GroupTop + GroupHeight + Margin;
+
+HFONT NewMessageFont(int dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    LOGFONTW font{};
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        font = metrics.lfMessageFont;
+    }
+    font.lfHeight = -ScaledForDpi(12, dpi);
+    return CreateFontIndirectW(&font);
+}
+
+std::optional<PixelRect> WorkAreaOf(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) {
+        return std::nullopt;
+    }
+    const RECT& r = info.rcWork;
+    return PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+DemoPanel::DemoPanel(HINSTANCE instance, SimulatedController& controller, SimBackend& backend,
+                     SimNoticeWindow& notices)
+    : controller_(controller), backend_(backend), notices_(notices) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = DemoPanelClass;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    RegisterClassExW(&windowClass);
+    window_ = CreateWindowExW(0, DemoPanelClass, L"Simulated controller", PanelStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                              instance, this);
+    if (window_ == nullptr) return;
+    dpi_ = WindowDpi(window_);
+    CreateControls();
+    LayOut();
+    CheckRadioButton(window_, NoFaultId, WrongChecksumId, NoFaultId);
+    AddDialogWindow(window_);
+    SetTimer(window_, EventTimerId, static_cast<UINT>(EventInterval.count()), nullptr);
+    ShowForm();
+}
+
+DemoPanel::~DemoPanel() {
+    if (window_ != nullptr) DestroyWindow(window_);
+    if (font_ != nullptr) DeleteObject(font_);
+}
+
+void DemoPanel::CreateControls() {
+    const auto add = [&](int id, const wchar_t* className, const wchar_t* text, DWORD style) {
+        CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)),
+                        nullptr);
+    };
+    for (const ControlRow& row : ActionRows) add(row.id, row.className, row.text, row.style);
+    add(FaultGroupId, L"BUTTON", L"Fault on the next update", BS_GROUPBOX);
+    for (std::size_t i = 0; i < FaultRows.size(); ++i) {
+        // The first choice opens the group that the arrow keys move within.
+        add(FaultRows[i].id, L"BUTTON", FaultRows[i].text,
+            BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0));
+    }
+}
+
+void DemoPanel::LayOut() {
+    if (font_ != nullptr) DeleteObject(font_);
+    font_ = NewMessageFont(dpi_);
+    const auto place = [&](int id, int left, int top, int width, int height) {
+        const HWND control = GetDlgItem(window_, id);
+        SetWindowPos(control, nullptr, ScaledForDpi(left, dpi_), ScaledForDpi(top, dpi_),
+                     ScaledForDpi(width, dpi_), ScaledForDpi(height, dpi_),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    };
+    int top = Margin;
+    for (const ControlRow& row : ActionRows) {
+        place(row.id, Margin, top, ColumnWidth, RowHeight);
+        top += RowHeight + RowGap;
+    }
+    place(FaultGroupId, Margin, GroupTop, ColumnWidth, GroupHeight);
+    top = GroupTop + GroupHeader;
+    for (const FaultRow& row : FaultRows) {
+        place(row.id, Margin + 10, top, ColumnWidth - 20, RowHeight - 4);
+        top += RowHeight - 4;
+    }
+}
+
+void DemoPanel::OpenBeside(HWND updater) {
+    if (window_ == nullptr) return;
+    const RECT frame = FrameForClient(ScaledForDpi(ClientWidth, dpi_),
+                                      ScaledForDpi(ClientHeight, dpi_), PanelStyle, 0, dpi_);
+    const PixelSize size{frame.right - frame.left, frame.bottom - frame.top};
+    RECT updaterFrame{};
+    GetWindowRect(updater, &updaterFrame);
+    const PixelRect beside{updaterFrame.left, updaterFrame.top,
+                           updaterFrame.right - updaterFrame.left,
+                           updaterFrame.bottom - updaterFrame.top};
+    const std::optional<PixelRect> area = WorkAreaOf(updater);
+    const int gap = ScaledForDpi(PanelGap, dpi_);
+    const PixelPoint at = area ? PanelPosition(size, beside, *area, gap)
+                               : PixelPoint{beside.Right() + gap, beside.top};
+    SetWindowPos(window_, nullptr, at.x, at.y, size.width, size.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The updater is the window a user, and a screen reader, starts in.
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
+}
+
+void DemoPanel::Command(int id) {
+    switch (id) {
+        case PlugApplicationId:
+            controller_.PlugApplication();
+            break;
+        case PlugBootloaderId:
+            controller_.PlugBootloader();
+            ArmDemoFault(controller_, fault_);
+            break;
+        case UnplugId:
+            controller_.Unplug();
+            break;
+        case NotAllowedId:
+            // Another program holding the receiver shows only on the next look, as after a replug.
+            backend_.SetOpenAllowed(IsDlgButtonChecked(window_, NotAllowedId) != BST_CHECKED);
+            notices_.Post(DeviceNotice::InterfaceArrival);
+            break;
+        default:
+            for (const FaultRow& row : FaultRows) {
+                if (row.id == id && IsDlgButtonChecked(window_, id) == BST_CHECKED) {
+                    fault_ = row.fault;
+                    ArmDemoFault(controller_, fault_);
+                }
+            }
+            break;
+    }
+    ShowForm();
+}
+
+void DemoPanel::ShowForm() {
+    const wchar_t* text = L"Controller: unplugged";
+    if (controller_.Form() != UsbForm::Absent && !backend_.OpenAllowed()) {
+        text = L"Controller: plugged in, held by another program";
+    } else if (controller_.Form() == UsbForm::Application) {
+        text = L"Controller: running its application";
+    } else if (controller_.Form() == UsbForm::Bootloader) {
+        text = L"Controller: in its bootloader";
+    }
+    // Set only on a change: a STATIC repaints, and a reader may announce, on every set.
+    wchar_t shown[64] = {};
+    GetDlgItemTextW(window_, FormLineId, shown, 64);
+    if (std::wstring_view(shown) != text) SetDlgItemTextW(window_, FormLineId, text);
+}
+
+LRESULT CALLBACK DemoPanel::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<DemoPanel*>(create->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<DemoPanel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT DemoPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
+            return 0;
+        case WM_TIMER:
+            if (wParam == EventTimerId) {
+                controller_.Update();
+                ShowForm();
+            }
+            return 0;
+        case WM_DPICHANGED: {
+            dpi_ = HIWORD(wParam);
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            LayOut();
+            return 0;
+        }
+        case WM_CLOSE:
+            // The panel alone is no program: closing it leaves the updater running.
+            ShowWindow(window_, SW_HIDE);
+            return 0;
+        case WM_DESTROY:
+            KillTimer(window_, EventTimerId);
+            return 0;
+        case WM_NCDESTROY: {
+            const HWND window = window_;
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            window_ = nullptr;
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace fu
