@@ -97,14 +97,13 @@ Bitmap DecodeArtResource(HINSTANCE instance, int id) {
 }
 
 ArtBitmaps::ArtBitmaps() {
-    // S_FALSE (already started on this thread) must be balanced as well.
-    comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    // COM stays up for the thread's life: WIC needs it, and under Wine shutting it down takes
+    // seconds for nothing, as the window lives as long as the program.
+    static const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    (void)comStarted;
 }
 
-ArtBitmaps::~ArtBitmaps() {
-    for (Bitmap& picture : pictures_) picture.Reset();
-    if (comStarted_) CoUninitialize();
-}
+ArtBitmaps::~ArtBitmaps() = default;
 
 void ArtBitmaps::Load(HINSTANCE instance, int scale) {
     if (instance == instance_ && scale == scale_) return;

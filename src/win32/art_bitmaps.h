@@ -51,7 +51,6 @@ class ArtBitmaps {
   private:
     HINSTANCE instance_ = nullptr;
     int scale_ = 0;
-    bool comStarted_ = false;
     std::array<Bitmap, PictureDesigns.size()> pictures_;
     std::array<bool, PictureDesigns.size()> tried_{};
 };

@@ -68,6 +68,16 @@ HFONT NewFont(int pixelSize, int dpi, bool bold) {
     return CreateFontIndirectW(&font);
 }
 
+// What the back buffer shows: a screen differing in nothing else is not drawn again.
+struct DrawnParts {
+    Scene scene = Scene::Blank;
+    int frame = -1;
+    Strip strip = Strip::None;
+    std::string failureWords;
+    int dpi = 0;
+    bool operator==(const DrawnParts&) const = default;
+};
+
 }  // namespace
 
 struct Win32UpdaterWindow::Parts {
@@ -83,6 +93,7 @@ struct Win32UpdaterWindow::Parts {
     HFONT buttonFont = nullptr;
     HFONT lineFont = nullptr;
     Screen shown;
+    DrawnParts composed;
     bool updateCouldAct = false;
     bool destroying = false;
 
@@ -203,13 +214,24 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
     place(parts.progressBar, ProgressBarDesign.place);
     place(parts.updateButton, UpdateButtonDesign.place);
 
+    // The system's suggested place, at the size the design has at this DPI.
+    const RECT frame = FrameForClient(width, height, FrameStyle, FrameExStyle, dpi);
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    POINT at{};
     if (suggested != nullptr) {
-        SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        at = {suggested->left, suggested->top};
     } else {
-        const RECT frame = FrameForClient(width, height, FrameStyle, FrameExStyle, dpi);
-        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+        flags |= SWP_NOMOVE;
+    }
+    SetWindowPos(window_, nullptr, at.x, at.y, frame.right - frame.left, frame.bottom - frame.top,
+                 flags);
+    // Where the system draws the frame at another DPI than it computes (Wine), the client
+    // area, which is what the design fixes, is corrected by what it lacks.
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (client.right != width || client.bottom != height) {
+        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + width - client.right,
+                     frame.bottom - frame.top + height - client.bottom,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
     Compose();
@@ -218,6 +240,8 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
 void Win32UpdaterWindow::Compose() {
     Parts& parts = *parts_;
     const Screen& screen = parts.shown;
+    parts.composed =
+        DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi};
     const auto draw = [&](const PictureDesign* design) {
         if (design == nullptr) return;
         const auto index = static_cast<std::size_t>(design - PictureDesigns.data());
@@ -253,7 +277,11 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
     ShowWindow(parts.progressBar, screen.progressShown ? SW_SHOWNA : SW_HIDE);
     SetWindowTextW(parts.failureLine, Wide(screen.failureWords).c_str());
     ShowWindow(parts.failureLine, screen.failure ? SW_SHOWNA : SW_HIDE);
-    Compose();
+    // The bar moves hundreds of times a run; the pictures beneath it only now and then.
+    if (parts.composed !=
+        DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi}) {
+        Compose();
+    }
 
     // The Update button takes the focus as it comes up: the only control one can act on.
     const bool updateCanAct = screen.updateShown && screen.updateEnabled;
@@ -262,6 +290,8 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
 }
 
 void Win32UpdaterWindow::StartTimer(FlowTimer timer, std::chrono::milliseconds interval) {
+    // Without a window SetTimer would make a thread timer that nothing handles.
+    if (window_ == nullptr) return;
     SetTimer(window_, TimerId(timer), static_cast<UINT>(std::max<long long>(interval.count(), 0)),
              nullptr);
 }
@@ -336,9 +366,14 @@ LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             parts.buffer.CopyTo(item->hDC, item->rcItem, inWindow.left, inWindow.top);
             return TRUE;
         }
-        case WM_CTLCOLORBTN:
-            // The button's corners show the picture beneath, not a grey square.
-            return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        case WM_PRINTCLIENT: {
+            // A themed control drawing its parent's background (the button's round corners)
+            // gets the pictures beneath it.
+            RECT client{};
+            GetClientRect(window_, &client);
+            parts.buffer.CopyTo(reinterpret_cast<HDC>(wParam), client, 0, 0);
+            return 0;
+        }
         case WM_COMMAND:
             // Return sends this control's ID wherever the focus is; only a pressable button acts.
             if (LOWORD(wParam) == UpdateButtonId && HIWORD(wParam) == BN_CLICKED &&

@@ -208,7 +208,7 @@ void DemoPanel::Command(int id) {
 void DemoPanel::ShowForm() {
     const wchar_t* text = L"Controller: unplugged";
     if (controller_.Form() != UsbForm::Absent && !backend_.OpenAllowed()) {
-        text = L"Controller: plugged in, held by another program";
+        text = L"Controller: held by another program";
     } else if (controller_.Form() == UsbForm::Application) {
         text = L"Controller: running its application";
     } else if (controller_.Form() == UsbForm::Bootloader) {

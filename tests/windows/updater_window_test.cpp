@@ -1,0 +1,263 @@
+// The Win32 window over a simulated controller: which child controls show on each screen and
+// what they say (other programs read the screen from them), the deferred close, the DPI change.
+
+// clang-format off
+// Before windows.h, which makes SetForm, called by the controller's inline plug calls, a macro.
+#include "sim/sim_backend.h"
+#include "sim/sim_clock.h"
+#include "sim/simulated_controller.h"
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "isp/packet.h"
+#include "ui/design_table.h"
+#include "win32/control_ids.h"
+#include "win32/text.h"
+#include "win32/updater_window.h"
+
+namespace fu {
+namespace {
+
+const FlowTimings TestTimings = FlowTimings{}.ScaledDown(20);
+
+struct Rig {
+    explicit Rig(UsbForm form) {
+        if (form == UsbForm::Application) controller.PlugApplication();
+        if (form == UsbForm::Bootloader) controller.PlugBootloader();
+        // On simulated time nothing passes between the end command and the next look at the bus.
+        controller.SetApplicationStartDelay({});
+        controller.ClearRecord();
+    }
+    Win32UpdaterWindow& Start() {
+        window = std::make_unique<Win32UpdaterWindow>(GetModuleHandleW(nullptr), backend, clock,
+                                                      &notices, TestTimings);
+        window->Open();
+        return *window;
+    }
+    HWND Control(int id) const { return GetDlgItem(window->Handle(), id); }
+
+    SimClock clock{SimClock::Mode::Simulated};
+    SimulatedController controller{clock};
+    SimBackend backend{controller};
+    NoDeviceNotices notices;
+    std::unique_ptr<Win32UpdaterWindow> window;
+};
+
+/// Handles the thread's messages, and the controller's events as time goes by, until
+/// `condition` holds or 5 s have passed.
+bool PumpUntil(SimulatedController& controller, const std::function<bool()>& condition) {
+    const ULONGLONG end = GetTickCount64() + 5000;
+    while (!condition()) {
+        controller.Update();
+        if (GetTickCount64() > end) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+std::set<int> VisibleControlIds(HWND window) {
+    std::set<int> ids;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) ids.insert(GetDlgCtrlID(child));
+    }
+    return ids;
+}
+
+std::wstring TextOf(HWND control) {
+    wchar_t text[512] = {};
+    GetWindowTextW(control, text, 512);
+    return text;
+}
+
+int PictureId(const PictureDesign* design) {
+    return PictureControlId(static_cast<std::size_t>(design - PictureDesigns.data()));
+}
+
+void PressUpdate(Rig& rig) {
+    SendMessageW(rig.window->Handle(), WM_COMMAND, MAKEWPARAM(UpdateButtonId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(rig.Control(UpdateButtonId)));
+}
+
+struct ScreenCase {
+    const char* name;
+    std::function<void(Rig&)> arrange;  // before the window starts
+    std::function<void(Rig&)> act;      // after it shows its first screen
+    const PictureDesign* scene;
+    const PictureDesign* strip;
+    std::set<int> otherControls;
+};
+
+void PrintTo(const ScreenCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WindowScreens : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(WindowScreens, ShowExactlyTheScreensControlsWithTheirWords) {
+    const ScreenCase& c = GetParam();
+    Rig rig(UsbForm::Absent);
+    if (c.arrange) c.arrange(rig);
+    Win32UpdaterWindow& window = rig.Start();
+    if (c.act) c.act(rig);
+
+    std::set<int> expected = c.otherControls;
+    if (c.scene) expected.insert(PictureId(c.scene));
+    if (c.strip) expected.insert(PictureId(c.strip));
+    EXPECT_TRUE(
+        PumpUntil(rig.controller, [&] { return VisibleControlIds(window.Handle()) == expected; }))
+        << "the flow shows scene " << static_cast<int>(window.Flow().Shown().scene);
+
+    for (const PictureDesign* design : {c.scene, c.strip}) {
+        if (design == nullptr) continue;
+        EXPECT_EQ(TextOf(rig.Control(PictureId(design))), Wide(PictureWords(*design)))
+            << design->name;
+    }
+    const Screen& shown = window.Flow().Shown();
+    if (expected.contains(FailureLineId)) {
+        EXPECT_FALSE(shown.failureWords.empty());
+        EXPECT_EQ(TextOf(rig.Control(FailureLineId)), Wide(shown.failureWords));
+    }
+    if (expected.contains(UpdateButtonId)) {
+        EXPECT_TRUE(IsWindowEnabled(rig.Control(UpdateButtonId)));
+        EXPECT_EQ(GetFocus(), rig.Control(UpdateButtonId)) << "the button has not the focus";
+        EXPECT_EQ(TextOf(rig.Control(UpdateButtonId)), L"Update");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowScreens,
+    testing::Values(
+        ScreenCase{"NoDevice", nullptr, nullptr, ScenePicture(Scene::PlugIn, 0), nullptr, {}},
+        ScreenCase{"Application",
+                   [](Rig& r) { r.controller.PlugApplication(); },
+                   nullptr,
+                   ScenePicture(Scene::ApplicationRunning, 0),
+                   nullptr,
+                   {}},
+        ScreenCase{"BootloaderReady",
+                   [](Rig& r) { r.controller.PlugBootloader(); },
+                   nullptr,
+                   ScenePicture(Scene::BootloaderReady, 0),
+                   StripPicture(Strip::Ready),
+                   {UpdateButtonId}},
+        ScreenCase{"NotAllowed",
+                   [](Rig& r) {
+                       r.controller.PlugBootloader();
+                       r.backend.SetOpenAllowed(false);
+                   },
+                   nullptr,
+                   ScenePicture(Scene::NotAllowed, 0),
+                   nullptr,
+                   {}},
+        ScreenCase{"Success",
+                   [](Rig& r) { r.controller.PlugBootloader(); },
+                   PressUpdate,
+                   ScenePicture(Scene::Success, 0),
+                   StripPicture(Strip::Success),
+                   {}},
+        ScreenCase{"Failure",
+                   [](Rig& r) {
+                       r.controller.PlugBootloader();
+                       r.controller.InjectFault(SimFault::WrongEcho, 20, true);
+                   },
+                   PressUpdate,
+                   ScenePicture(Scene::Failure, 0),
+                   StripPicture(Strip::Failure),
+                   {FailureLineId}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(WindowKeys, ReturnActsOnlyWhileTheButtonCanBePressed) {
+    // The dialog manager sends the default button's ID for Return wherever the focus is.
+    Rig rig(UsbForm::Application);
+    Win32UpdaterWindow& window = rig.Start();
+    PressUpdate(rig);
+    EXPECT_EQ(window.Flow().Shown().scene, Scene::ApplicationRunning);
+    EXPECT_FALSE(window.Flow().Shown().failure.has_value()) << "an update ran";
+}
+
+TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
+    Rig rig(UsbForm::Bootloader);
+    Win32UpdaterWindow& window = rig.Start();
+    bool closedMidRun = false;
+    rig.controller.SetResponseHook([&](const PacketRecord& packet, PacketResponse&) {
+        if (packet.ordinal == 40) PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
+        if (packet.ordinal == 60) closedMidRun = !IsWindow(window.Handle());
+    });
+
+    PressUpdate(rig);
+
+    EXPECT_FALSE(closedMidRun);
+    EXPECT_EQ(window.Handle(), nullptr) << "the window outlived its run";
+    EXPECT_EQ(rig.controller.Packets().back().packet[0],
+              static_cast<std::uint8_t>(IspCommand::RunAprom));
+    EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
+    MSG quit;
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit posted";
+}
+
+TEST(WindowClose, IdleCloseEndsTheMessageLoop) {
+    Rig rig(UsbForm::Absent);
+    Win32UpdaterWindow& window = rig.Start();
+    PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    RunMessageLoop();
+    EXPECT_EQ(window.Handle(), nullptr);
+    EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::Closed);
+}
+
+RECT ClientRect(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return client;
+}
+
+RECT RectInParent(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+TEST(WindowDpi, AChangeOfMonitorScalesTheClientAreaAndTheControls) {
+    Rig rig(UsbForm::Bootloader);
+    Win32UpdaterWindow& window = rig.Start();
+    struct Row {
+        int dpi;
+        RECT client;
+        RECT button;
+    };
+    for (const Row& row : {Row{192, {0, 0, 1280, 960}, {16, 848, 166, 898}},
+                           Row{144, {0, 0, 960, 720}, {12, 636, 125, 674}},
+                           Row{96, {0, 0, 640, 480}, {8, 424, 83, 449}}}) {
+        RECT frame{};
+        GetWindowRect(window.Handle(), &frame);
+        // The system suggests a frame; this one is roomy enough for any caption at that DPI.
+        RECT suggested{frame.left, frame.top, frame.left + row.client.right + 64,
+                       frame.top + row.client.bottom + 128};
+        SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(row.dpi, row.dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        const RECT client = ClientRect(window.Handle());
+        EXPECT_EQ(client.right, row.client.right) << row.dpi;
+        EXPECT_EQ(client.bottom, row.client.bottom) << row.dpi;
+        const RECT button = RectInParent(rig.Control(UpdateButtonId));
+        EXPECT_TRUE(EqualRect(&button, &row.button))
+            << row.dpi << " dpi: button at " << button.left << "," << button.top << " "
+            << button.right << "," << button.bottom;
+    }
+}
+
+}  // namespace
+}  // namespace fu
