@@ -38,6 +38,8 @@ struct Options {
     bool close = false;
     bool quiet = false;
     bool watch = false;
+    // An emulated machine spends far longer on each look than on the pause between looks.
+    milliseconds watchInterval{WatchInterval};
     milliseconds timeout{0};
 };
 
@@ -253,7 +255,7 @@ int Watch(const Options& options) {
             std::fflush(stdout);
             last = std::move(now);
         }
-        std::this_thread::sleep_for(WatchInterval);
+        std::this_thread::sleep_for(options.watchInterval);
     }
     return ExitTimedOut;
 }
@@ -278,13 +280,14 @@ void Usage() {
                  "usage: window-probe [--class NAME] [--wait-visible ID[,ID...]]\n"
                  "                    [--wait-hidden ID[,ID...]] [--wait-gone] [--close]\n"
                  "                    [--timeout SECONDS] [--quiet]\n"
-                 "       window-probe [--class NAME] --watch --timeout SECONDS\n"
+                 "       window-probe [--class NAME] --watch [--interval MS] --timeout SECONDS\n"
                  "Lists the top-level windows of class NAME (default FirmwareUpdaterWindow) and\n"
                  "their controls: 'control ID CLASS VISIBLE \"TEXT\" LEFT TOP WIDTH HEIGHT'.\n"
                  "Waits up to SECONDS (default 0) for the condition; exit 0 when it holds,\n"
                  "1 on time-out, 2 on usage. --close asks the window to close, as its system\n"
                  "menu would. --watch prints '<microseconds since 1970> <visible IDs>' each\n"
-                 "time the visible controls change, until the window goes (exit 0).\n");
+                 "time the visible controls change, until the window goes (exit 0), looking\n"
+                 "every MS milliseconds (default 5).\n");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -310,6 +313,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.close = true;
         } else if (argument == "--watch") {
             options.watch = true;
+        } else if (argument == "--interval" && hasValue) {
+            char* end = nullptr;
+            const long interval = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || interval < 1 || interval > 1000) return std::nullopt;
+            options.watchInterval = milliseconds{interval};
         } else if (argument == "--quiet") {
             options.quiet = true;
         } else {
