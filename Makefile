@@ -67,15 +67,19 @@ kernel-test: build
 	$(MAKE) windows
 	tests/kernel/run-wine-kernel-test
 
-package: build
+# The Debian package in build/, and the Windows edition's zip in build-windows/.
+package: build windows
 	scripts/install-deps package
 	cmake --build --preset default --target package
+	cmake --build --preset windows --target package
 
-# The package as Debian checks it: lintian's errors and warnings, each program's hardening.
+# The package as Debian checks it: lintian's errors and warnings, each program's hardening; the
+# zip's contents and each of its programs' imports.
 .PHONY: package-check
 package-check: package
 	scripts/install-deps package-check
 	scripts/check-package
+	scripts/check-windows-zip
 
 # Every screen of the window, through the demo edition under Xvfb, at device pixel ratio 1 and 2;
 # the Windows edition's under Wine, from its window test's grabs.

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 // clang-format on
+#include "win32/updater_window.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,7 +22,6 @@
 #include "ui/design_table.h"
 #include "win32/control_ids.h"
 #include "win32/text.h"
-#include "win32/updater_window.h"
 
 namespace fu {
 namespace {
@@ -185,8 +186,20 @@ TEST(WindowKeys, ReturnActsOnlyWhileTheButtonCanBePressed) {
     Rig rig(UsbForm::Application);
     Win32UpdaterWindow& window = rig.Start();
     PressUpdate(rig);
+    // A run, even one that finds no bootloader, leaves its result due.
+    EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::Idle) << "an update ran";
     EXPECT_EQ(window.Flow().Shown().scene, Scene::ApplicationRunning);
-    EXPECT_FALSE(window.Flow().Shown().failure.has_value()) << "an update ran";
+}
+
+TEST(WindowFocus, TheButtonTakesTheFocusWhenItComesUpOnAnOpenWindow) {
+    // Opening and activating also give it the focus; here only the screen's change can.
+    Rig rig(UsbForm::Absent);
+    Win32UpdaterWindow& window = rig.Start();
+    rig.controller.PlugBootloader();
+    window.Flow().DeviceChange(DeviceNotice::InterfaceArrival);
+    EXPECT_TRUE(
+        PumpUntil(rig.controller, [&] { return GetFocus() == rig.Control(UpdateButtonId); }))
+        << "the focus is on control " << GetDlgCtrlID(GetFocus());
 }
 
 TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {

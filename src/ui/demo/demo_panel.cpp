@@ -7,8 +7,6 @@
 namespace fu {
 namespace {
 
-// Packets 1 to 7 connect and start programming; from 8 on the image's continuation packets flow.
-constexpr std::uint32_t MidTransferPacket = 20;
 // Often enough that the application shows up promptly after an update, rarely enough to cost
 // nothing.
 constexpr std::chrono::milliseconds EventInterval{20};
@@ -105,22 +103,7 @@ void DemoPanel::ChooseFault(DemoFault fault) {
 }
 
 void DemoPanel::ArmFault() {
-    // Ordinals count from the record's start, so the fault lands in the next update's transfer.
-    controller_.ClearFaults();
-    controller_.ClearRecord();
-    switch (fault_) {
-        case DemoFault::None:
-            break;
-        case DemoFault::DamagedReply:
-            controller_.InjectFault(Fault(SimFault::WrongEcho, MidTransferPacket, false));
-            break;
-        case DemoFault::DeadDevice:
-            controller_.InjectFault(Fault(SimFault::NoReply, MidTransferPacket, true));
-            break;
-        case DemoFault::WrongChecksum:
-            controller_.InjectFault(Fault(SimFault::WrongChecksum, 1, true));
-            break;
-    }
+    ArmDemoFault(controller_, fault_);
 }
 
 void DemoPanel::ShowForm() {

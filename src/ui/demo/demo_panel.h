@@ -7,14 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "sim/demo_fault.h"
 #include "sim/sim_backend.h"
 #include "sim/simulated_controller.h"
 #include "ui/demo/sim_notice_source.h"
 
 namespace fu {
-
-/// What goes wrong on the next update, if anything.
-enum class DemoFault { None, DamagedReply, DeadDevice, WrongChecksum };
 
 /// A small separate window. Also lets the controller's scheduled events (the application
 /// starting after an update) happen as their time comes.

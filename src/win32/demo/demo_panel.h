@@ -8,7 +8,7 @@
 
 #include "sim/sim_backend.h"
 #include "sim/simulated_controller.h"
-#include "win32/demo/demo_fault.h"
+#include "sim/demo_fault.h"
 #include "win32/demo/sim_notices.h"
 
 namespace fu {

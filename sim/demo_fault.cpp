@@ -1,4 +1,4 @@
-#include "win32/demo/demo_fault.h"
+#include "sim/demo_fault.h"
 
 namespace fu {
 namespace {
