@@ -38,6 +38,7 @@ struct Options {
     bool close = false;
     bool quiet = false;
     bool watch = false;
+    bool desktopReady = false;
     // An emulated machine spends far longer on each look than on the pause between looks.
     milliseconds watchInterval{WatchInterval};
     milliseconds timeout{0};
@@ -287,7 +288,10 @@ void Usage() {
                  "1 on time-out, 2 on usage. --close asks the window to close, as its system\n"
                  "menu would. --watch prints '<microseconds since 1970> <visible IDs>' each\n"
                  "time the visible controls change, until the window goes (exit 0), looking\n"
-                 "every MS milliseconds (default 5).\n");
+                 "every MS milliseconds (default 5).\n"
+                 "       window-probe --desktop-ready\n"
+                 "Exit 0 when this process can make a window, 1 when not (Wine's desktop process\n"
+                 "not up in time: it waits for it only 10 s, once per process).\n");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -318,6 +322,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             const long interval = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || interval < 1 || interval > 1000) return std::nullopt;
             options.watchInterval = milliseconds{interval};
+        } else if (argument == "--desktop-ready") {
+            options.desktopReady = true;
         } else if (argument == "--quiet") {
             options.quiet = true;
         } else {
@@ -340,6 +346,13 @@ int main(int argc, char** argv) {
     // Places in the window's own pixels, not scaled to a DPI-unaware caller's 96.
     SetProcessDPIAware();
     if (options->watch) return Watch(*options);
+    if (options->desktopReady) {
+        const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                            nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!window) return ExitTimedOut;
+        DestroyWindow(window);
+        return ExitConditionHeld;
+    }
 
     const Steady::time_point deadline = Steady::now() + options->timeout;
     std::vector<TopLevel> windows = FindWindows(options->className);
