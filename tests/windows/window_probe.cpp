@@ -38,6 +38,10 @@ struct Options {
     bool close = false;
     bool quiet = false;
     bool watch = false;
+    bool desktopReady = false;
+    int watchText = 0;  // a control whose text the watch adds while it shows; 0: none
+    // An emulated machine spends far longer on each look than on the pause between looks.
+    milliseconds watchInterval{WatchInterval};
     milliseconds timeout{0};
 };
 
@@ -243,6 +247,14 @@ int Watch(const Options& options) {
     while (Steady::now() < deadline) {
         const HWND window = FirstWindow(options.className);
         std::string now = window == nullptr ? std::string{} : VisibleIds(window);
+        // Read while it shows: an emulated machine takes longer to start a probe than the
+        // failure line stays.
+        if (const HWND control = window == nullptr || options.watchText == 0
+                                     ? nullptr
+                                     : GetDlgItem(window, options.watchText);
+            control != nullptr && IsWindowVisible(control)) {
+            now += ' ' + Quoted(WindowText(control));
+        }
         if (!last.empty() && window == nullptr) {
             std::printf("%lld gone\n", UnixMicroseconds());
             std::fflush(stdout);
@@ -253,7 +265,7 @@ int Watch(const Options& options) {
             std::fflush(stdout);
             last = std::move(now);
         }
-        std::this_thread::sleep_for(WatchInterval);
+        std::this_thread::sleep_for(options.watchInterval);
     }
     return ExitTimedOut;
 }
@@ -278,13 +290,19 @@ void Usage() {
                  "usage: window-probe [--class NAME] [--wait-visible ID[,ID...]]\n"
                  "                    [--wait-hidden ID[,ID...]] [--wait-gone] [--close]\n"
                  "                    [--timeout SECONDS] [--quiet]\n"
-                 "       window-probe [--class NAME] --watch --timeout SECONDS\n"
+                 "       window-probe [--class NAME] --watch [--interval MS] [--text ID]\n"
+                 "                    --timeout SECONDS\n"
                  "Lists the top-level windows of class NAME (default FirmwareUpdaterWindow) and\n"
                  "their controls: 'control ID CLASS VISIBLE \"TEXT\" LEFT TOP WIDTH HEIGHT'.\n"
                  "Waits up to SECONDS (default 0) for the condition; exit 0 when it holds,\n"
                  "1 on time-out, 2 on usage. --close asks the window to close, as its system\n"
                  "menu would. --watch prints '<microseconds since 1970> <visible IDs>' each\n"
-                 "time the visible controls change, until the window goes (exit 0).\n");
+                 "time the visible controls change, until the window goes (exit 0), looking\n"
+                 "every MS milliseconds (default 5); with --text, the quoted text of control ID\n"
+                 "follows the IDs while it shows.\n"
+                 "       window-probe --desktop-ready\n"
+                 "Exit 0 when this process can make a window, 1 when not (Wine's desktop process\n"
+                 "not up in time: it waits for it only 10 s, once per process).\n");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -310,6 +328,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.close = true;
         } else if (argument == "--watch") {
             options.watch = true;
+        } else if (argument == "--interval" && hasValue) {
+            char* end = nullptr;
+            const long interval = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || interval < 1 || interval > 1000) return std::nullopt;
+            options.watchInterval = milliseconds{interval};
+        } else if (argument == "--text" && hasValue) {
+            const auto ids = ParseIds(argv[++i]);
+            if (!ids || ids->size() != 1) return std::nullopt;
+            options.watchText = ids->front();
+        } else if (argument == "--desktop-ready") {
+            options.desktopReady = true;
         } else if (argument == "--quiet") {
             options.quiet = true;
         } else {
@@ -332,6 +361,13 @@ int main(int argc, char** argv) {
     // Places in the window's own pixels, not scaled to a DPI-unaware caller's 96.
     SetProcessDPIAware();
     if (options->watch) return Watch(*options);
+    if (options->desktopReady) {
+        const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                            nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!window) return ExitTimedOut;
+        DestroyWindow(window);
+        return ExitConditionHeld;
+    }
 
     const Steady::time_point deadline = Steady::now() + options->timeout;
     std::vector<TopLevel> windows = FindWindows(options->className);
