@@ -22,6 +22,7 @@
 #include "ui/design_table.h"
 #include "win32/control_ids.h"
 #include "win32/text.h"
+#include "win32/window_metrics.h"
 
 namespace fu {
 namespace {
@@ -88,6 +89,18 @@ int PictureId(const PictureDesign* design) {
     return PictureControlId(static_cast<std::size_t>(design - PictureDesigns.data()));
 }
 
+RECT RectInParent(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the design puts `place` at the window's DPI.
+RECT DesignedRect(HWND window, const LayoutRect& place) {
+    return ScaledRect(place, WindowDpi(window));
+}
+
 void PressUpdate(Rig& rig) {
     SendMessageW(rig.window->Handle(), WM_COMMAND, MAKEWPARAM(UpdateButtonId, BN_CLICKED),
                  reinterpret_cast<LPARAM>(rig.Control(UpdateButtonId)));
@@ -122,10 +135,19 @@ TEST_P(WindowScreens, ShowExactlyTheScreensControlsWithTheirWords) {
         PumpUntil(rig.controller, [&] { return VisibleControlIds(window.Handle()) == expected; }))
         << "the flow shows scene " << static_cast<int>(window.Flow().Shown().scene);
 
+    // A control's place is where a reader's highlight goes and where a click lands.
+    const auto expectPlace = [&](int id, const LayoutRect& place, std::string_view name) {
+        const RECT actual = RectInParent(rig.Control(id));
+        const RECT designed = DesignedRect(window.Handle(), place);
+        EXPECT_TRUE(EqualRect(&actual, &designed))
+            << name << " at " << actual.left << "," << actual.top << " " << actual.right << ","
+            << actual.bottom;
+    };
     for (const PictureDesign* design : {c.scene, c.strip}) {
         if (design == nullptr) continue;
         EXPECT_EQ(TextOf(rig.Control(PictureId(design))), Wide(PictureWords(*design)))
             << design->name;
+        expectPlace(PictureId(design), design->place, design->name);
     }
     const Screen& shown = window.Flow().Shown();
     if (expected.contains(FailureLineId)) {
@@ -133,6 +155,7 @@ TEST_P(WindowScreens, ShowExactlyTheScreensControlsWithTheirWords) {
         EXPECT_EQ(TextOf(rig.Control(FailureLineId)), Wide(shown.failureWords));
     }
     if (expected.contains(UpdateButtonId)) {
+        expectPlace(UpdateButtonId, UpdateButtonDesign.place, "the Update button");
         EXPECT_TRUE(IsWindowEnabled(rig.Control(UpdateButtonId)));
         EXPECT_EQ(GetFocus(), rig.Control(UpdateButtonId)) << "the button has not the focus";
         EXPECT_EQ(TextOf(rig.Control(UpdateButtonId)), L"Update");
@@ -288,13 +311,6 @@ RECT ClientRect(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     return client;
-}
-
-RECT RectInParent(HWND control) {
-    RECT rect{};
-    GetWindowRect(control, &rect);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
 }
 
 TEST(WindowDpi, AChangeOfMonitorScalesTheClientAreaAndTheControls) {
