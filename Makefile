@@ -62,10 +62,13 @@ fuzz:
 	scripts/install-deps build fuzz
 	scripts/run-fuzzers $(FUZZ_SECONDS)
 
+# Both guests boot with the accelerator measured for the first (KERNEL_TEST_ACCEL=kvm|tcg forces one).
+accel-choice = KERNEL_TEST_ACCEL_CHOICE=$(CURDIR)/build/kernel-test/accel-choice
 kernel-test: build
-	tests/kernel/run-kernel-test
+	rm -f build/kernel-test/accel-choice
+	$(accel-choice) tests/kernel/run-kernel-test
 	$(MAKE) windows
-	tests/kernel/run-wine-kernel-test
+	$(accel-choice) tests/kernel/run-wine-kernel-test
 
 # The Debian package in build/, and the Windows edition's zip in build-windows/.
 package: build windows
