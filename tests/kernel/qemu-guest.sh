@@ -234,7 +234,8 @@ watched_boot() {
 # boot_guest LIMIT SILENCE CONSOLE QEMU-ARGUMENT...: watched_boot, and once more with TCG if a
 # measured KVM choice stalls anyway; that choice is then remembered for the next test of the run.
 boot_guest() {
-    say "booting ($accel, at most $1 s, ended after $2 s without a console line)"
+    say "booting ($accel, at most $1 s; ended if its console shows no line in $first_line_limit s," \
+        "or no new one in $2 s)"
     watched_boot "$@"
     if [[ -n $boot_stalled && $accel == kvm && -z $accel_forced ]]; then
         accel=tcg

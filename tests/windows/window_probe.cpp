@@ -38,7 +38,7 @@ struct Options {
     bool close = false;
     bool quiet = false;
     bool watch = false;
-    bool desktopReady = false;
+    bool startDesktop = false;
     int watchText = 0;  // a control whose text the watch adds while it shows; 0: none
     // An emulated machine spends far longer on each look than on the pause between looks.
     milliseconds watchInterval{WatchInterval};
@@ -300,9 +300,10 @@ void Usage() {
                  "time the visible controls change, until the window goes (exit 0), looking\n"
                  "every MS milliseconds (default 5); with --text, the quoted text of control ID\n"
                  "follows the IDs while it shows.\n"
-                 "       window-probe --desktop-ready\n"
-                 "Exit 0 when this process can make a window, 1 when not (Wine's desktop process\n"
-                 "not up in time: it waits for it only 10 s, once per process).\n");
+                 "       window-probe --start-desktop --timeout SECONDS\n"
+                 "Starts Wine's desktop process and waits up to SECONDS for it; prints 'desktop\n"
+                 "ready' once a window can be made, then stays until the desktop process ends\n"
+                 "(exit 0), or exits 1 if it was not up in time.\n");
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -337,8 +338,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             const auto ids = ParseIds(argv[++i]);
             if (!ids || ids->size() != 1) return std::nullopt;
             options.watchText = ids->front();
-        } else if (argument == "--desktop-ready") {
-            options.desktopReady = true;
+        } else if (argument == "--start-desktop") {
+            options.startDesktop = true;
         } else if (argument == "--quiet") {
             options.quiet = true;
         } else {
@@ -346,6 +347,48 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         }
     }
     return options;
+}
+
+bool CanMakeAWindow() {
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    if (!window) return false;
+    DestroyWindow(window);
+    return true;
+}
+
+// A program that finds no desktop process starts one but waits only 10 s for it; under
+// emulation it takes longer, and the program is then left with a desktop that can make no
+// window, as is every program after it. Started here first, it is given all the time it needs.
+int StartDesktop(const Options& options) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION desktop{};
+    wchar_t commandLine[] = L"C:\\windows\\system32\\explorer.exe /desktop";
+    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &desktop)) {
+        std::fprintf(stderr, "window-probe: cannot start explorer.exe (%lu)\n", GetLastError());
+        return ExitTimedOut;
+    }
+    CloseHandle(desktop.hThread);
+    // Idle once its desktop window is made; a desktop process that ends at once found the
+    // desktop already managed.
+    const DWORD idle =
+        WaitForInputIdle(desktop.hProcess, static_cast<DWORD>(options.timeout.count()));
+    const bool ended = WaitForSingleObject(desktop.hProcess, 0) == WAIT_OBJECT_0;
+    if ((idle != 0 && !ended) || !CanMakeAWindow()) {
+        std::fprintf(stderr, "window-probe: Wine's desktop not up in time\n");
+        return ExitTimedOut;
+    }
+    std::printf("desktop ready\n");
+    std::fflush(stdout);
+    // Wine closes a desktop whose only user is its own process: staying keeps it up for
+    // whatever starts next.
+    if (ended) {
+        for (;;) Sleep(INFINITE);
+    }
+    WaitForSingleObject(desktop.hProcess, INFINITE);
+    return ExitConditionHeld;
 }
 
 }  // namespace
@@ -358,16 +401,11 @@ int main(int argc, char** argv) {
         Usage();
         return ExitUsage;
     }
+    // Before anything of this process asks for the desktop.
+    if (options->startDesktop) return StartDesktop(*options);
     // Places in the window's own pixels, not scaled to a DPI-unaware caller's 96.
     SetProcessDPIAware();
     if (options->watch) return Watch(*options);
-    if (options->desktopReady) {
-        const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                            nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!window) return ExitTimedOut;
-        DestroyWindow(window);
-        return ExitConditionHeld;
-    }
 
     const Steady::time_point deadline = Steady::now() + options->timeout;
     std::vector<TopLevel> windows = FindWindows(options->className);
