@@ -34,9 +34,9 @@ test: build
 	ctest --preset default -LE orca
 
 # What a real Orca says on each screen; apart from `test`, as it did not pass ten runs in ten
-# every time on a loaded 2-core machine (README, "Screen readers"). There Orca's own handling of one
-# focus change can take more than the second allowed, so a failed walk is walked once more; two
-# failures in a row fail.
+# every time on a loaded 2-core machine (docs/testing.md, "Screen readers"). There Orca's own
+# handling of one focus change can take more than the second allowed, so a failed walk is walked
+# once more; two failures in a row fail.
 reader-test: build
 	scripts/install-deps reader
 	ctest --preset default -L orca --repeat until-pass:2
