@@ -13,7 +13,7 @@
 #include "image/message_pump.h"
 #include "isp/connection.h"
 #include "isp/programming.h"
-#include "record/recorded_update.h"
+#include "update/update_service.h"
 
 namespace fu {
 namespace {
@@ -126,29 +126,6 @@ class TextProgress final : public ProgressPort {
     bool drawn_ = false;
 };
 
-// Ends a standing connection as soon as Ctrl-C is seen, from within the run's waits; the run
-// then fails on its next exchange and returns.
-class InterruptWatch final : public MessagePump {
-  public:
-    explicit InterruptWatch(const InterruptScope& scope) : scope_(scope) {}
-    void Watch(IspSession& session) { session_ = &session; }
-    void ProcessPendingMessages() override { Check(); }
-    void Check() {
-        if (!scope_.Requested() || ended_ || session_ == nullptr) return;
-        ended_ = true;
-        EndConnection(*session_);
-    }
-
-  private:
-    IspSession* session_ = nullptr;
-    const InterruptScope& scope_;
-    bool ended_ = false;
-};
-
-bool Present(HidBackend& backend, long vendorId, long productId) {
-    return FindHidDevice(backend, vendorId, productId) != nullptr;
-}
-
 int List(CommandLineSystem& system) {
     int found = 0;
     for (const HidInterfaceInfo& info : system.backend.ListInterfaces()) {
@@ -190,40 +167,26 @@ int Report(CommandLineSystem& system) {
 
 int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     InterruptScope interrupt;
+    StopWatch stop([&interrupt] { return interrupt.Requested(); });
     const auto interrupted = [&] {
         system.out << "Stopped.\n";
         return Code(ExitCode::Interrupted);
     };
 
-    // The bootloader may take a moment to appear, and its node a moment more to be ours.
-    OpenFailure failure = OpenFailure::None;
-    const Ticks start = system.clock.TickCount();
-    long shownLeft = -1;
-    for (;;) {
-        failure = OpenFailure::None;
-        if (FindHidDevice(system.backend, BootloaderVendorId, BootloaderProductId, failure)) break;
-        const auto elapsed = Elapsed(start, system.clock.TickCount());
-        if (elapsed >= wait) break;
-        const long left =
-            static_cast<long>(std::chrono::ceil<std::chrono::seconds>(wait - elapsed).count());
-        if (left != shownLeft) {
+    bool shown = false;
+    const BootloaderSearch search = UpdateService::WaitForBootloader(
+        system.backend, system.clock, wait, &stop, [&](long left) {
             if (system.terminal) {
                 system.out << "\rWaiting for the controller in update mode: " << left << " s  "
                            << std::flush;
-            } else if (shownLeft < 0) {
+            } else if (!shown) {
                 system.out << "Waiting up to " << left << " s for the controller in update mode.\n";
             }
-            shownLeft = left;
-        }
-        if (interrupt.Requested()) {
-            if (system.terminal) system.out << "\n";
-            return interrupted();
-        }
-        system.clock.Sleep(std::min<std::chrono::milliseconds>(PresencePoll, wait - elapsed));
-    }
-    if (system.terminal && shownLeft >= 0) system.out << "\n";
-    if (interrupt.Requested()) return interrupted();
-    if (failure == OpenFailure::NotAllowed) {
+            shown = true;
+        });
+    if (system.terminal && shown) system.out << "\n";
+    if (search == BootloaderSearch::Stopped) return interrupted();
+    if (search == BootloaderSearch::NotAllowed) {
         system.out << NotAllowedWhy << "\n" << NotAllowedWhatToDo << "\n";
         return Code(ExitCode::NotAllowed);
     }
@@ -231,55 +194,41 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     IspLink link(system.clock);
     IspConnection connection;
     auto image = std::make_unique<FirmwareImage>();
-    InterruptWatch watch(interrupt);
     IspSession session{system.backend,          link, connection, *image, system.firmwareLines,
-                       system.expectedChecksum, watch};
-    watch.Watch(session);
-    link.waitSlice = [&watch] { watch.Check(); };
+                       system.expectedChecksum, stop};
 
     TextProgress progress(system, ImageLength(system));
-    RecordSettings settings;
-    settings.file = system.recordFile;
+    UpdateSettings settings;
+    settings.recordFile = system.recordFile;
     settings.programVersion = system.programVersion;
     settings.imageCaption = system.imageCaption;
-    settings.interrupted = [&interrupt] { return interrupt.Requested(); };
-    settings.awaitApplication = [&] {
-        // As the window judges it: the bootloader gone and the application there.
-        const Ticks since = system.clock.TickCount();
-        for (;;) {
-            if (!Present(system.backend, BootloaderVendorId, BootloaderProductId) &&
-                Present(system.backend, ApplicationVendorId, ApplicationProductId)) {
-                return true;
-            }
-            if (interrupt.Requested() ||
-                Elapsed(since, system.clock.TickCount()) >= ApplicationReturnWait) {
-                return false;
-            }
-            system.clock.Sleep(PresencePoll);
-        }
-    };
-    const RecordedRun run = RunAndRecordFirmwareUpdate(session, progress, nullptr, settings);
+    UpdateService service(std::move(settings));
+    RunRequest request;
+    request.awaitApplication = true;
+    request.stop = &stop;
+    const UpdateResult run = service.Run(session, progress, nullptr, request);
     progress.Finish();
     if (!run.write.problem.empty()) {
         system.err << "firmware-updater: the record: " << run.write.problem << "\n";
     }
-    if (interrupt.Requested()) {
-        system.out << "Stopped: "
-                   << (run.outcome == UpdateOutcome::BootloaderNotFound
-                           ? "nothing was sent to the controller.\n"
-                           : "the controller was told to end the update.\n");
-        return Code(ExitCode::Interrupted);
+    switch (run.verdict.result) {
+        case UpdateVerdict::Result::Interrupted:
+            system.out << "Stopped: "
+                       << (run.outcome == UpdateOutcome::BootloaderNotFound
+                               ? "nothing was sent to the controller.\n"
+                               : "the controller was told to end the update.\n");
+            return Code(ExitCode::Interrupted);
+        case UpdateVerdict::Result::Updated:
+            system.out << "The firmware was updated.\n";
+            return Code(ExitCode::Updated);
+        case UpdateVerdict::Result::Written:
+        case UpdateVerdict::Result::Failed:
+            break;
     }
-    if (run.outcome == UpdateOutcome::Programmed && run.applicationStarted == true) {
-        system.out << "The firmware was updated.\n";
-        return Code(ExitCode::Updated);
-    }
-    const FailureReason reason =
-        FailureReasonFor(run.outcome, session.failure, session.expectedChecksum);
-    system.out << FailureWhy(reason, session.failure, session.expectedChecksum) << "\n"
-               << FailureWhatToDo << "\n";
+    const FailureReason reason = run.verdict.reason;
+    system.out << run.verdict.why << "\n" << FailureWhatToDo << "\n";
     if (reason == FailureReason::BootloaderNotFound &&
-        Present(system.backend, ApplicationVendorId, ApplicationProductId)) {
+        FindHidDevice(system.backend, ApplicationVendorId, ApplicationProductId) != nullptr) {
         system.out << "The controller is attached, running its application, not in update mode.\n";
     }
     return Code(ExitCodeFor(reason));
