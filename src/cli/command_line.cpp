@@ -7,10 +7,10 @@
 
 #include "cli/report.h"
 #include "device/hid_device_finder.h"
-#include "flow/exit_code.h"
-#include "flow/failure_reason.h"
+#include "outcome/exit_code.h"
+#include "outcome/failure_reason.h"
 #include "image/intel_hex.h"
-#include "image/message_pump.h"
+#include "pump/message_pump.h"
 #include "isp/connection.h"
 #include "isp/programming.h"
 #include "update/update_service.h"

@@ -7,7 +7,7 @@
 
 #include "cli/command_line.h"
 #include "device/hidapi_backend.h"
-#include "flow/exit_code.h"
+#include "outcome/exit_code.h"
 #include "image/embedded_firmware.h"
 #include "update/update_service.h"
 

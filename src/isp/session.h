@@ -7,7 +7,7 @@
 
 #include "device/hid_backend.h"
 #include "image/firmware_image.h"
-#include "image/message_pump.h"
+#include "pump/message_pump.h"
 #include "isp/link.h"
 
 namespace fu {

@@ -14,7 +14,7 @@
 
 #include "device/clock.h"
 #include "device/hid_backend.h"
-#include "flow/update_verdict.h"
+#include "outcome/update_verdict.h"
 #include "isp/link.h"
 #include "isp/session.h"
 #include "isp/update_run.h"

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 namespace fu {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "flow/updater_flow.h"
-#include "ui/design_table.h"
+#include "design/design_table.h"
 #include "ui/picture.h"
 
 namespace fu {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 struct IWICImagingFactory;
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "ui/art/art_catalog.h"
-#include "ui/design_table.h"
+#include "design/art_catalog.h"
+#include "design/design_table.h"
 
 namespace fu {
 

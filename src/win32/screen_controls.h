@@ -4,7 +4,7 @@
 #include <array>
 
 #include "flow/screen.h"
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 namespace fu {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/win32_device_notices.h"
-#include "ui/design_table.h"
+#include "design/design_table.h"
 #include "win32/art_bitmaps.h"
 #include "win32/control_ids.h"
 #include "win32/screen_controls.h"

@@ -9,7 +9,7 @@
 #include "device/device_notice_source.h"
 #include "device/hid_backend.h"
 #include "flow/updater_flow.h"
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 namespace fu {
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "placement/window_placement.h"
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 namespace fu {
 

@@ -1,6 +1,6 @@
 // The design table against the form design's literal values, and the mapping from screens to
 // pictures that every reader of the table relies on.
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 #include <gtest/gtest.h>
 

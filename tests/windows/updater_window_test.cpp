@@ -19,7 +19,7 @@
 #include <string>
 
 #include "isp/packet.h"
-#include "ui/design_table.h"
+#include "design/design_table.h"
 #include "win32/control_ids.h"
 #include "win32/text.h"
 #include "win32/window_metrics.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string_view>
 
-#include "ui/art/art_catalog.h"
+#include "design/art_catalog.h"
 #include "ui/art/art_fonts.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/art/art_catalog.h"
+#include "design/art_catalog.h"
 #include "ui/art/art_fonts.h"
 
 namespace fu {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 namespace fu {
 

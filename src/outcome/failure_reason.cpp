@@ -1,4 +1,4 @@
-#include "flow/failure_reason.h"
+#include "outcome/failure_reason.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "flow/update_verdict.h"
+#include "outcome/update_verdict.h"
 
-#include "flow/exit_code.h"
+#include "outcome/exit_code.h"
 
 namespace fu {
 
