@@ -7,12 +7,14 @@
 
 #include "cli/report.h"
 #include "device/hid_device_finder.h"
-#include "outcome/exit_code.h"
-#include "outcome/failure_reason.h"
+#include "image/hex_text.h"
 #include "image/intel_hex.h"
-#include "pump/message_pump.h"
 #include "isp/connection.h"
 #include "isp/programming.h"
+#include "outcome/exit_code.h"
+#include "outcome/failure_reason.h"
+#include "outcome/not_allowed_words.h"
+#include "pump/message_pump.h"
 #include "update/update_service.h"
 
 namespace fu {
@@ -34,13 +36,6 @@ constexpr std::string_view Usage =
     "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller in\n"
     "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
     "8 unplugged, 9 written but not started, 130 interrupted.\n";
-
-constexpr std::string_view NotAllowedWhy =
-    "The controller is plugged in, but this account may not use it.";
-constexpr std::string_view NotAllowedWhatToDo =
-    "Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
-    "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
-    "again. Or run the updater from the desktop session. firmware-updater --report says more.";
 
 // Set by SIGINT while an update runs; read between the run's steps.
 volatile std::sig_atomic_t interruptRequested = 0;
@@ -87,7 +82,7 @@ std::uint32_t ImageLength(const CommandLineSystem& system) {
 class TextProgress final : public ProgressPort {
   public:
     TextProgress(CommandLineSystem& system, std::uint32_t imageLength)
-        : system_(system), end_(EndPosition(imageLength)) {}
+        : system_(system), end_(ProgressAfterWriting(imageLength)) {}
     int Position() const override { return position_; }
     void SetPosition(int position) override {
         position_ = position;
@@ -105,12 +100,6 @@ class TextProgress final : public ProgressPort {
             shown_ = percent / 10 * 10;
             system_.out << "Progress: " << shown_ << " %\n" << std::flush;
         }
-    }
-    static int EndPosition(std::uint32_t imageLength) {
-        const std::size_t rest = imageLength > FirstChunkSize ? imageLength - FirstChunkSize : 0;
-        const auto continuations =
-            static_cast<int>((rest + ContinuationChunkSize - 1) / ContinuationChunkSize);
-        return std::min(18 + continuations, TransferPositionCap) + 1;
     }
     // Ends the bar's line before other text.
     void Finish() {
@@ -174,8 +163,8 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     };
 
     bool shown = false;
-    const BootloaderSearch search = UpdateService::WaitForBootloader(
-        system.backend, system.clock, wait, &stop, [&](long left) {
+    const BootloaderSearch search =
+        UpdateService::WaitForBootloader(system.backend, system.clock, wait, &stop, [&](long left) {
             if (system.terminal) {
                 system.out << "\rWaiting for the controller in update mode: " << left << " s  "
                            << std::flush;
@@ -187,7 +176,10 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     if (system.terminal && shown) system.out << "\n";
     if (search == BootloaderSearch::Stopped) return interrupted();
     if (search == BootloaderSearch::NotAllowed) {
-        system.out << NotAllowedWhy << "\n" << NotAllowedWhatToDo << "\n";
+        // The window's words: its message, and the steps its picture shows.
+        const NotAllowedWords& words = PlatformNotAllowedWords();
+        system.out << words.lettering << "\n"
+                   << words.picture << " firmware-updater --report says more.\n";
         return Code(ExitCode::NotAllowed);
     }
 

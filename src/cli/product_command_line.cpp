@@ -7,8 +7,8 @@
 
 #include "cli/command_line.h"
 #include "device/hidapi_backend.h"
-#include "outcome/exit_code.h"
 #include "image/embedded_firmware.h"
+#include "outcome/exit_code.h"
 #include "update/update_service.h"
 
 namespace fu {

@@ -92,6 +92,19 @@ inline constexpr const PictureDesign* StripPicture(Strip strip) {
 
 inline constexpr const PictureDesign& BackgroundPicture = PictureDesigns[0];
 
+/// Which pictures `screen` shows over the background: its scene's frame and its strip. Indexed
+/// as PictureDesigns; the background's entry is false (it is always drawn).
+inline constexpr std::array<bool, PictureDesigns.size()> PicturesShown(const Screen& screen) {
+    const PictureDesign* scene = ScenePicture(screen.scene, screen.frame);
+    const PictureDesign* strip = StripPicture(screen.strip);
+    std::array<bool, PictureDesigns.size()> shown{};
+    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
+        const PictureDesign* design = &PictureDesigns[i];
+        shown[i] = design->role != PictureRole::Background && (design == scene || design == strip);
+    }
+    return shown;
+}
+
 /// The picture's words for a reader: its screen's message, and what this very picture shows.
 inline std::string_view PictureWords(const PictureDesign& picture) {
     return picture.role == PictureRole::Strip ? StripWords(picture.strip)
@@ -124,6 +137,10 @@ inline constexpr ControlDesign UpdateButtonDesign{"Button3", "updateButton", {8,
 inline constexpr ControlDesign ProgressBarDesign{
     "ProgressBar1", "progressBar", {128, 384, 481, 17}};
 inline constexpr int ProgressBarMaximum = 550;
+/// The failure's words, not in the form design: between the failure picture's cross and its
+/// status strip, where the bar was; white, bold, 12-pixel characters, centred and wrapped.
+inline constexpr ControlDesign FailureLineDesign{"", "failureLine", {10, 334, 620, 48}};
+inline constexpr int FailureLinePixelSize = 12;
 
 /// A timer of the design, its widget's name and its designed interval.
 struct TimerDesign {

@@ -213,7 +213,10 @@ void UpdaterFlow::RunUpdate() {
     // window judges that later, on its result-due timer, and must not block for it here.
     // A close does not stop the run: it waits for the end command (RequestClose).
     const UpdateOutcome outcome =
-        UpdateService().Run(session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{}).outcome;
+        UpdateService()
+            .Run(
+                session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{})
+            .outcome;
     lastOutcome_ = outcome;
     state_.phase = FlowState::Phase::ResultDue;
     // The result waits for the controller to come back as its application; a run that found it
@@ -244,8 +247,8 @@ void UpdaterFlow::ShowResult() {
     if (!link_.deviceHandle.IsEmpty()) {
         link_.deviceHandle.Release();
         const bool returned = ApplicationReturned(backend_, &link_.deviceHandle);
-        const UpdateVerdict verdict = Judge(lastOutcome_, session_.failure,
-                                            session_.expectedChecksum, returned, false);
+        const UpdateVerdict verdict =
+            Judge(lastOutcome_, session_.failure, session_.expectedChecksum, returned, false);
         const bool success = verdict.result == UpdateVerdict::Result::Updated;
         StopAnimation();
         screen.scene = success ? Scene::Success : Scene::Failure;

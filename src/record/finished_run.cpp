@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "image/hex_text.h"
+
 namespace fu {
 namespace {
 
@@ -37,17 +39,6 @@ std::string_view IspErrorName(IspError error) {
     return "?";
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        text.push_back(Digits[byte >> 4]);
-        text.push_back(Digits[byte & 0x0F]);
-    }
-    return text;
-}
-
 std::string UtcText(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm parts{};
@@ -74,7 +65,7 @@ void RunWatch::StageBegun(IspStage stage) {
 
 void RunWatch::Keep(const char* direction, std::span<const std::uint8_t> bytes) {
     if (ring_.size() == PacketRingSize) ring_.pop_front();
-    ring_.push_back({direction, Hex(bytes), Now()});
+    ring_.push_back({direction, HexBytes(bytes), Now()});
 }
 
 RunRecord RecordOfRun(const FinishedRun& run, const IspSession& session, const RunWatch& watch) {

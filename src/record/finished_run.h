@@ -14,10 +14,10 @@
 
 #include "device/clock.h"
 #include "device/hid_backend.h"
-#include "outcome/update_verdict.h"
 #include "isp/link.h"
 #include "isp/session.h"
 #include "isp/update_run.h"
+#include "outcome/update_verdict.h"
 #include "record/record_file.h"
 #include "record/run_record.h"
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
-#include "flow/updater_flow.h"
 #include "design/design_table.h"
+#include "flow/updater_flow.h"
 #include "ui/picture.h"
 
 namespace fu {

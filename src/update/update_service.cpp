@@ -61,8 +61,7 @@ UpdateVerdict Judge(UpdateOutcome outcome, const IspRunFailure& failure,
 }
 
 BootloaderSearch UpdateService::WaitForBootloader(HidBackend& backend, Clock& clock,
-                                                  std::chrono::seconds wait,
-                                                  const StopWatch* stop,
+                                                  std::chrono::seconds wait, const StopWatch* stop,
                                                   const std::function<void(long)>& secondsLeft) {
     const auto stopped = [stop] { return stop != nullptr && stop->Requested(); };
     // The bootloader may take a moment to appear, and its node a moment more to be ours.

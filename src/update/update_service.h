@@ -13,11 +13,11 @@
 #include "device/clock.h"
 #include "device/device_handle.h"
 #include "device/hid_backend.h"
-#include "outcome/update_verdict.h"
-#include "pump/message_pump.h"
 #include "isp/progress_port.h"
 #include "isp/session.h"
 #include "isp/update_run.h"
+#include "outcome/update_verdict.h"
+#include "pump/message_pump.h"
 #include "record/record_file.h"
 #include "record/run_record.h"
 

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "flow/screen.h"
 #include "design/design_table.h"
+#include "flow/screen.h"
 
 namespace fu {
 

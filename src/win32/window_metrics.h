@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "placement/window_placement.h"
 #include "design/design_table.h"
+#include "placement/window_placement.h"
 
 namespace fu {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "image/embedded_firmware.h"
-#include "record/record_file.h"
 #include "record/finished_run.h"
+#include "record/record_file.h"
 #include "record/scratch_folder.h"
 #include "sim/simulated_setup.h"
 #include "update/update_service.h"
