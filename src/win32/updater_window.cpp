@@ -274,7 +274,7 @@ HWND Win32UpdaterWindow::PictureControl(std::size_t index) {
     if (!control) {
         const PictureDesign& design = PictureDesigns[index];
         control = NewControl(WC_STATICW, Wide(PictureWords(design)).c_str(), SS_OWNERDRAW,
-                             PictureControlId(index), design.place, HWND_BOTTOM);
+                             ControlId(design.name), design.place, HWND_BOTTOM);
     }
     return control;
 }
