@@ -110,10 +110,11 @@ windows:
 	cmake --preset windows -DUPDATER_ART_DIR=$(CURDIR)/build-windows/art
 	cmake --build --preset windows
 
-# Its suites under Wine, against the Linux build's counts and isp-trace's output; then its window,
+# The Windows build's include check (src/win32/ is checked there); its suites under Wine, against the Linux build's counts and isp-trace's output; then its window,
 # through the demo edition: each screen against render-art's, and an update clicked and keyed.
 windows-test: build windows
 	scripts/install-deps wine-window
+	scripts/check-library-includes build-windows/library-links.txt
 	tests/windows/run-wine-tests
 	tests/windows/run-wine-window-tests
 

@@ -7,13 +7,15 @@
 
 #include "cli/report.h"
 #include "device/hid_device_finder.h"
-#include "flow/exit_code.h"
-#include "flow/failure_reason.h"
+#include "image/hex_text.h"
 #include "image/intel_hex.h"
-#include "image/message_pump.h"
 #include "isp/connection.h"
 #include "isp/programming.h"
-#include "record/recorded_update.h"
+#include "outcome/exit_code.h"
+#include "outcome/failure_reason.h"
+#include "outcome/not_allowed_words.h"
+#include "pump/message_pump.h"
+#include "update/update_service.h"
 
 namespace fu {
 namespace {
@@ -34,13 +36,6 @@ constexpr std::string_view Usage =
     "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller in\n"
     "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
     "8 unplugged, 9 written but not started, 130 interrupted.\n";
-
-constexpr std::string_view NotAllowedWhy =
-    "The controller is plugged in, but this account may not use it.";
-constexpr std::string_view NotAllowedWhatToDo =
-    "Install the firmware-updater package or the rule 60-firmware-updater.rules, reload udev's "
-    "rules (sudo udevadm control --reload-rules), then unplug the controller and plug it in "
-    "again. Or run the updater from the desktop session. firmware-updater --report says more.";
 
 // Set by SIGINT while an update runs; read between the run's steps.
 volatile std::sig_atomic_t interruptRequested = 0;
@@ -87,7 +82,7 @@ std::uint32_t ImageLength(const CommandLineSystem& system) {
 class TextProgress final : public ProgressPort {
   public:
     TextProgress(CommandLineSystem& system, std::uint32_t imageLength)
-        : system_(system), end_(EndPosition(imageLength)) {}
+        : system_(system), end_(ProgressAfterWriting(imageLength)) {}
     int Position() const override { return position_; }
     void SetPosition(int position) override {
         position_ = position;
@@ -106,12 +101,6 @@ class TextProgress final : public ProgressPort {
             system_.out << "Progress: " << shown_ << " %\n" << std::flush;
         }
     }
-    static int EndPosition(std::uint32_t imageLength) {
-        const std::size_t rest = imageLength > FirstChunkSize ? imageLength - FirstChunkSize : 0;
-        const auto continuations =
-            static_cast<int>((rest + ContinuationChunkSize - 1) / ContinuationChunkSize);
-        return std::min(18 + continuations, TransferPositionCap) + 1;
-    }
     // Ends the bar's line before other text.
     void Finish() {
         if (drawn_) system_.out << "\n";
@@ -125,29 +114,6 @@ class TextProgress final : public ProgressPort {
     int shown_ = -1;
     bool drawn_ = false;
 };
-
-// Ends a standing connection as soon as Ctrl-C is seen, from within the run's waits; the run
-// then fails on its next exchange and returns.
-class InterruptWatch final : public MessagePump {
-  public:
-    explicit InterruptWatch(const InterruptScope& scope) : scope_(scope) {}
-    void Watch(IspSession& session) { session_ = &session; }
-    void ProcessPendingMessages() override { Check(); }
-    void Check() {
-        if (!scope_.Requested() || ended_ || session_ == nullptr) return;
-        ended_ = true;
-        EndConnection(*session_);
-    }
-
-  private:
-    IspSession* session_ = nullptr;
-    const InterruptScope& scope_;
-    bool ended_ = false;
-};
-
-bool Present(HidBackend& backend, long vendorId, long productId) {
-    return FindHidDevice(backend, vendorId, productId) != nullptr;
-}
 
 int List(CommandLineSystem& system) {
     int found = 0;
@@ -190,96 +156,71 @@ int Report(CommandLineSystem& system) {
 
 int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     InterruptScope interrupt;
+    StopWatch stop([&interrupt] { return interrupt.Requested(); });
     const auto interrupted = [&] {
         system.out << "Stopped.\n";
         return Code(ExitCode::Interrupted);
     };
 
-    // The bootloader may take a moment to appear, and its node a moment more to be ours.
-    OpenFailure failure = OpenFailure::None;
-    const Ticks start = system.clock.TickCount();
-    long shownLeft = -1;
-    for (;;) {
-        failure = OpenFailure::None;
-        if (FindHidDevice(system.backend, BootloaderVendorId, BootloaderProductId, failure)) break;
-        const auto elapsed = Elapsed(start, system.clock.TickCount());
-        if (elapsed >= wait) break;
-        const long left =
-            static_cast<long>(std::chrono::ceil<std::chrono::seconds>(wait - elapsed).count());
-        if (left != shownLeft) {
+    bool shown = false;
+    const BootloaderSearch search =
+        UpdateService::WaitForBootloader(system.backend, system.clock, wait, &stop, [&](long left) {
             if (system.terminal) {
                 system.out << "\rWaiting for the controller in update mode: " << left << " s  "
                            << std::flush;
-            } else if (shownLeft < 0) {
+            } else if (!shown) {
                 system.out << "Waiting up to " << left << " s for the controller in update mode.\n";
             }
-            shownLeft = left;
-        }
-        if (interrupt.Requested()) {
-            if (system.terminal) system.out << "\n";
-            return interrupted();
-        }
-        system.clock.Sleep(std::min<std::chrono::milliseconds>(PresencePoll, wait - elapsed));
-    }
-    if (system.terminal && shownLeft >= 0) system.out << "\n";
-    if (interrupt.Requested()) return interrupted();
-    if (failure == OpenFailure::NotAllowed) {
-        system.out << NotAllowedWhy << "\n" << NotAllowedWhatToDo << "\n";
+            shown = true;
+        });
+    if (system.terminal && shown) system.out << "\n";
+    if (search == BootloaderSearch::Stopped) return interrupted();
+    if (search == BootloaderSearch::NotAllowed) {
+        // The window's words: its message, and the steps its picture shows.
+        const NotAllowedWords& words = PlatformNotAllowedWords();
+        system.out << words.lettering << "\n"
+                   << words.picture << " firmware-updater --report says more.\n";
         return Code(ExitCode::NotAllowed);
     }
 
     IspLink link(system.clock);
     IspConnection connection;
     auto image = std::make_unique<FirmwareImage>();
-    InterruptWatch watch(interrupt);
     IspSession session{system.backend,          link, connection, *image, system.firmwareLines,
-                       system.expectedChecksum, watch};
-    watch.Watch(session);
-    link.waitSlice = [&watch] { watch.Check(); };
+                       system.expectedChecksum, stop};
 
     TextProgress progress(system, ImageLength(system));
-    RecordSettings settings;
-    settings.file = system.recordFile;
+    UpdateSettings settings;
+    settings.recordFile = system.recordFile;
     settings.programVersion = system.programVersion;
     settings.imageCaption = system.imageCaption;
-    settings.interrupted = [&interrupt] { return interrupt.Requested(); };
-    settings.awaitApplication = [&] {
-        // As the window judges it: the bootloader gone and the application there.
-        const Ticks since = system.clock.TickCount();
-        for (;;) {
-            if (!Present(system.backend, BootloaderVendorId, BootloaderProductId) &&
-                Present(system.backend, ApplicationVendorId, ApplicationProductId)) {
-                return true;
-            }
-            if (interrupt.Requested() ||
-                Elapsed(since, system.clock.TickCount()) >= ApplicationReturnWait) {
-                return false;
-            }
-            system.clock.Sleep(PresencePoll);
-        }
-    };
-    const RecordedRun run = RunAndRecordFirmwareUpdate(session, progress, nullptr, settings);
+    UpdateService service(std::move(settings));
+    RunRequest request;
+    request.awaitApplication = true;
+    request.stop = &stop;
+    const UpdateResult run = service.Run(session, progress, nullptr, request);
     progress.Finish();
     if (!run.write.problem.empty()) {
         system.err << "firmware-updater: the record: " << run.write.problem << "\n";
     }
-    if (interrupt.Requested()) {
-        system.out << "Stopped: "
-                   << (run.outcome == UpdateOutcome::BootloaderNotFound
-                           ? "nothing was sent to the controller.\n"
-                           : "the controller was told to end the update.\n");
-        return Code(ExitCode::Interrupted);
+    switch (run.verdict.result) {
+        case UpdateVerdict::Result::Interrupted:
+            system.out << "Stopped: "
+                       << (run.outcome == UpdateOutcome::BootloaderNotFound
+                               ? "nothing was sent to the controller.\n"
+                               : "the controller was told to end the update.\n");
+            return Code(ExitCode::Interrupted);
+        case UpdateVerdict::Result::Updated:
+            system.out << "The firmware was updated.\n";
+            return Code(ExitCode::Updated);
+        case UpdateVerdict::Result::Written:
+        case UpdateVerdict::Result::Failed:
+            break;
     }
-    if (run.outcome == UpdateOutcome::Programmed && run.applicationStarted == true) {
-        system.out << "The firmware was updated.\n";
-        return Code(ExitCode::Updated);
-    }
-    const FailureReason reason =
-        FailureReasonFor(run.outcome, session.failure, session.expectedChecksum);
-    system.out << FailureWhy(reason, session.failure, session.expectedChecksum) << "\n"
-               << FailureWhatToDo << "\n";
+    const FailureReason reason = run.verdict.reason;
+    system.out << run.verdict.why << "\n" << FailureWhatToDo << "\n";
     if (reason == FailureReason::BootloaderNotFound &&
-        Present(system.backend, ApplicationVendorId, ApplicationProductId)) {
+        FindHidDevice(system.backend, ApplicationVendorId, ApplicationProductId) != nullptr) {
         system.out << "The controller is attached, running its application, not in update mode.\n";
     }
     return Code(ExitCodeFor(reason));

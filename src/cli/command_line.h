@@ -16,10 +16,6 @@
 
 namespace fu {
 
-/// How often presence is asked while waiting for the bootloader or the application.
-inline constexpr std::chrono::milliseconds PresencePoll{250};
-/// How long a written controller has to come back as its application (as the window waits).
-inline constexpr std::chrono::milliseconds ApplicationReturnWait{5000};
 /// The longest --wait accepted.
 inline constexpr int LongestWaitSeconds = 86400;
 

@@ -7,9 +7,9 @@
 
 #include "cli/command_line.h"
 #include "device/hidapi_backend.h"
-#include "flow/exit_code.h"
 #include "image/embedded_firmware.h"
-#include "record/recorded_update.h"
+#include "outcome/exit_code.h"
+#include "update/update_service.h"
 
 namespace fu {
 
@@ -18,7 +18,7 @@ int RunProductCommandLine(int argc, char** argv, const char* qtVersion,
     HidapiBackend backend;
     SystemClock clock;
     LocalSystemView system;
-    const RecordSettings record = DefaultRecordSettings();
+    const UpdateSettings record = DefaultUpdateSettings();
     CommandLineSystem commandLine{backend, clock, system, std::cout, std::cerr};
     commandLine.terminal = isatty(STDOUT_FILENO) == 1;
     commandLine.programVersion = record.programVersion;
@@ -27,7 +27,7 @@ int RunProductCommandLine(int argc, char** argv, const char* qtVersion,
     commandLine.firmwareLines = EmbeddedFirmwareLines();
     commandLine.expectedChecksum = EmbeddedFirmwareChecksum();
     commandLine.imageCaption = record.imageCaption;
-    commandLine.recordFile = record.file;
+    commandLine.recordFile = record.recordFile;
     return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine);
 } catch (const std::exception& error) {
     // Nothing of ours throws; whatever still escapes (out of memory, say) is said, not lost.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/hid_device_finder.h"
+#include "image/hex_text.h"
 #include "record/record_file.h"
 
 namespace fu {
@@ -49,10 +50,9 @@ std::string Shortened(const std::string& serial) {
     return "..." + serial.substr(serial.size() - 4);
 }
 
+// Four upper-case hex digits, without "0x".
 std::string Hex4(std::uint32_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
-    return text;
+    return HexValue(value & 0xFFFF, 4).substr(2);
 }
 
 std::string Mode(std::uint32_t mode) {

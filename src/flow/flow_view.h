@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "flow/screen.h"
-#include "image/message_pump.h"
+#include "pump/message_pump.h"
 
 namespace fu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "flow/not_allowed_words.h"
+#include "outcome/not_allowed_words.h"
 
 namespace fu {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/failure_reason.h"
+#include "outcome/failure_reason.h"
 
 namespace fu {
 

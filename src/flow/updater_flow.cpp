@@ -4,7 +4,7 @@
 
 #include "device/hid_device_finder.h"
 #include "isp/connection.h"
-#include "record/recorded_update.h"
+#include "update/update_service.h"
 
 namespace fu {
 
@@ -211,9 +211,11 @@ void UpdaterFlow::RunUpdate() {
     view_.GiveReaderATurn(timings_.readerTurn);
     // The one call of the run. Its record leaves open whether the application came back: the
     // window judges that later, on its result-due timer, and must not block for it here.
+    // A close does not stop the run: it waits for the end command (RequestClose).
     const UpdateOutcome outcome =
-        RunAndRecordFirmwareUpdate(
-            session_, *this, [this] { OnBootloaderOpened(); }, DefaultRecordSettings())
+        UpdateService()
+            .Run(
+                session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{})
             .outcome;
     lastOutcome_ = outcome;
     state_.phase = FlowState::Phase::ResultDue;
@@ -244,22 +246,18 @@ void UpdaterFlow::ShowResult() {
     Screen& screen = state_.screen;
     if (!link_.deviceHandle.IsEmpty()) {
         link_.deviceHandle.Release();
-        link_.deviceHandle.Assign(FindHidDevice(backend_, BootloaderVendorId, BootloaderProductId));
-        const bool success =
-            link_.deviceHandle.IsEmpty() &&
-            Probe(ApplicationVendorId, ApplicationProductId) == Presence::Present &&
-            lastOutcome_ == UpdateOutcome::Programmed;
+        const bool returned = ApplicationReturned(backend_, &link_.deviceHandle);
+        const UpdateVerdict verdict =
+            Judge(lastOutcome_, session_.failure, session_.expectedChecksum, returned, false);
+        const bool success = verdict.result == UpdateVerdict::Result::Updated;
         StopAnimation();
         screen.scene = success ? Scene::Success : Scene::Failure;
         screen.frame = 0;
         view_.StartTimer(FlowTimer::BackToDevice, timings_.backToDevice);
         screen.strip = success ? Strip::Success : Strip::Failure;
         if (!success) {
-            const FailureReason reason =
-                FailureReasonFor(lastOutcome_, session_.failure, session_.expectedChecksum);
-            screen.failure = reason;
-            screen.failureWords = FailureWhy(reason, session_.failure, session_.expectedChecksum) +
-                                  '\n' + std::string(FailureWhatToDo);
+            screen.failure = verdict.reason;
+            screen.failureWords = verdict.why + '\n' + std::string(FailureWhatToDo);
         }
     }
     screen.progressShown = false;

@@ -56,11 +56,10 @@ bool ParseChecksum(std::string_view text, std::uint16_t& checksum) {
 
 // The window shows the caption and the run verifies the checksum: they must name the same value.
 bool CaptionNamesChecksum(std::string_view caption, std::uint16_t checksum) {
-    char digits[5];
-    std::snprintf(digits, sizeof digits, "%04X", checksum);
+    const std::string digits = fu::HexValue(checksum, 4).substr(2);
     if (caption.size() < 4) return false;
     const std::string_view tail = caption.substr(caption.size() - 4);
-    return std::equal(tail.begin(), tail.end(), digits, [](char a, char b) {
+    return std::equal(tail.begin(), tail.end(), digits.begin(), [](char a, char b) {
         return std::toupper(static_cast<unsigned char>(a)) == b;
     });
 }
@@ -90,8 +89,7 @@ std::string GeneratedSource(const std::vector<std::string_view>& lines, std::uin
            "#include \"image/embedded_firmware.h\"\n\n"
            "namespace fu {\nnamespace {\n\nconstexpr std::string_view Lines[] = {\n";
     for (const std::string_view line : lines) out << "    " << CppString(line) << ",\n";
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", checksum);
+    const std::string hex = fu::HexValue(checksum, 4);
     out << "};\n\n}  // namespace\n\n"
            "HexLines EmbeddedFirmwareLines() { return Lines; }\n"
            "std::uint16_t EmbeddedFirmwareChecksum() { return "
@@ -135,8 +133,8 @@ int main(int argc, char** argv) {
     if (!CaptionNamesChecksum(caption, checksum)) {
         std::fprintf(stderr,
                      "embed-firmware: error: the caption (FIRMWARE_CAPTION) '%s' must end in the "
-                     "expected checksum's four hex digits, %04X\n",
-                     caption.c_str(), checksum);
+                     "expected checksum's four hex digits, %s\n",
+                     caption.c_str(), fu::HexValue(checksum, 4).substr(2).c_str());
         return 1;
     }
 
@@ -166,9 +164,9 @@ int main(int argc, char** argv) {
     if (const std::uint16_t modelled = fu::PageRoundedChecksum(*image); modelled != checksum) {
         char message[160];
         std::snprintf(message, sizeof message,
-                      "warning: expected checksum 0x%04X, but a device that sums whole 512-byte "
-                      "pages would report 0x%04X",
-                      checksum, modelled);
+                      "warning: expected checksum %s, but a device that sums whole 512-byte "
+                      "pages would report %s",
+                      fu::HexValue(checksum, 4).c_str(), fu::HexValue(modelled, 4).c_str());
         std::cerr << hexPath << ": " << message << '\n';
     }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "image/hex_text.h"
+
 namespace fu {
 namespace {
 
@@ -82,15 +84,6 @@ std::uint8_t DataByte(std::string_view line, std::size_t position) {
                                      DigitValue(line[position + 1]));
 }
 
-std::string Hex(std::uint32_t value, int digits) {
-    char text[8];
-    const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
-    std::string result = "0x";
-    result.append(std::max(0, digits - static_cast<int>(end - text)), '0');
-    for (const char* c = text; c != end; ++c) result += (*c >= 'a') ? *c - 'a' + 'A' : *c;
-    return result;
-}
-
 // Builds the reason only when someone asked for it; the program's own loads do not.
 template <typename MakeReason>
 bool Fail(HexLoadFailure* failure, std::size_t lineNumber, MakeReason makeReason) {
@@ -110,7 +103,7 @@ std::string Describe(char c) {
     if (c == ' ') return "a blank";
     if (c == '\t') return "a tab";
     if (c == '\r') return "a carriage return";
-    return "the byte " + Hex(byte, 2);
+    return "the byte " + HexValue(byte, 2);
 }
 
 // A record is ':' and exactly 10 + 2 x byte count hex digits; anything else would be read with
@@ -145,7 +138,7 @@ std::string RecordShapeProblem(std::string_view line) {
     if (digits.size() != needed) {
         return std::string(digits.size() < needed ? "the record is cut short"
                                                   : "the record is too long") +
-               ": its byte count " + Hex(byteCount, 2) + " needs " + std::to_string(needed) +
+               ": its byte count " + HexValue(byteCount, 2) + " needs " + std::to_string(needed) +
                " hex digits after ':', the line has " + std::to_string(digits.size());
     }
     return {};
@@ -240,10 +233,10 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
             // Summed in 64 bits, so that no offset near 2^32 can wrap past the bound.
             if (offset >= capacity || std::uint64_t{offset} + record.byteCount > capacity) {
                 return Fail(failure, index + 1, [&] {
-                    return "data record at " + Hex(address, 8) + " (" +
+                    return "data record at " + HexValue(address, 8) + " (" +
                            std::to_string(record.byteCount) + " bytes) lies outside the " +
-                           Hex(static_cast<std::uint32_t>(capacity), 0) + " bytes from " +
-                           Hex(image.startAddress, 8);
+                           HexValue(static_cast<std::uint32_t>(capacity), 0) + " bytes from " +
+                           HexValue(image.startAddress, 8);
                 });
             }
             std::size_t position = field::Data;
@@ -256,8 +249,8 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
             const std::uint8_t written = DataByte(line, position);
             if (written != expected) {
                 return Fail(failure, index + 1, [&] {
-                    return "data record checksum is " + Hex(written, 2) + ", its contents give " +
-                           Hex(expected, 2);
+                    return "data record checksum is " + HexValue(written, 2) +
+                           ", its contents give " + HexValue(expected, 2);
                 });
             }
             pump.ProcessPendingMessages();
@@ -276,8 +269,8 @@ bool LoadFirmwareImage(FirmwareImage& image, HexLines lines, MessagePump& pump,
     if (!ReadHexLines(lines, ImageCapacity, image, pump, failure)) return false;
     if (image.length > ImageCapacity) {
         return Fail(failure, 0, [&] {
-            return "image length " + Hex(image.length, 0) + " exceeds the capacity " +
-                   Hex(static_cast<std::uint32_t>(ImageCapacity), 0);
+            return "image length " + HexValue(image.length, 0) + " exceeds the capacity " +
+                   HexValue(static_cast<std::uint32_t>(ImageCapacity), 0);
         });
     }
     return true;

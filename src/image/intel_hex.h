@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "image/firmware_image.h"
-#include "image/message_pump.h"
+#include "pump/message_pump.h"
 
 namespace fu {
 

@@ -6,8 +6,6 @@ namespace fu {
 namespace {
 
 constexpr std::uint8_t HighestKnownVersion = 38;
-// Versions below this one need to be told the flash size and read the checksum with ReadChecksum.
-constexpr std::uint8_t FirstVersionWithoutFlashSize = 35;
 
 }  // namespace
 
@@ -24,14 +22,14 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
     PauseLink(link, std::chrono::milliseconds(100));
 
     bool ok = SyncPacketNumber(link);
-    progress.SetPosition(2);
+    progress.SetPosition(progress_at::FirstSync);
     if (!ok && !SyncPacketNumber(link)) return fail();
     ok = SyncPacketNumber(link);
-    progress.SetPosition(3);
+    progress.SetPosition(progress_at::SecondSync);
     if (!ok) return fail();
 
     ok = SendCommand(link, IspCommand::GetVersion);
-    progress.SetPosition(4);
+    progress.SetPosition(progress_at::VersionRead);
     if (!ok) return fail();
     connection.bootloaderVersion = link.Reply()[reply_offset::Data];
     if (connection.bootloaderVersion == 0 || connection.bootloaderVersion > HighestKnownVersion) {
@@ -39,38 +37,38 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
     }
 
     ok = SendCommand(link, IspCommand::GetDeviceId);
-    progress.SetPosition(5);
+    progress.SetPosition(progress_at::DeviceIdRead);
     if (!ok) return fail();
     connection.deviceId = ReadLe32(link.Reply(), reply_offset::Data);
     if (connection.deviceId == 0) return fail();
 
     ok = SendCommand(link, IspCommand::ReadConfig);
-    progress.SetPosition(6);
+    progress.SetPosition(progress_at::ConfigRead);
     if (!ok) return fail();
     connection.configWords = {ReadLe32(link.Reply(), reply_offset::Data),
                               ReadLe32(link.Reply(), reply_offset::Data + 4)};
-    progress.SetPosition(7);
-    progress.SetPosition(8);
+    progress.SetPosition(progress_at::ConfigKept);
+    progress.SetPosition(progress_at::BeforeFlashSize);
 
-    if (connection.bootloaderVersion < FirstVersionWithoutFlashSize) {
+    if (connection.bootloaderVersion < FirstVersionWithChecksumInReply) {
         link.currentCommand = IspCommand::SetFlashSize;
         PreparePacket(link, IspCommand::SetFlashSize);
         WriteLe32(link.Packet(), packet_offset::Data, FlashSize);
         ok = SendPacket(link);
-        progress.SetPosition(9);
+        progress.SetPosition(progress_at::FlashSizeSent);
         if (!ok) return fail();
         ok = ReceiveReply(link);
-        progress.SetPosition(10);
+        progress.SetPosition(progress_at::FlashSizeAnswered);
         if (!ok) return fail();
     }
 
     connection.connected = true;
-    progress.SetPosition(11);
-    progress.SetPosition(13);
+    progress.SetPosition(progress_at::Connected);
+    progress.SetPosition(progress_at::LoadingImage);
     NotifyStage(link, IspStage::LoadImage);
     session.image.length = 0;
     const bool loaded = LoadFirmwareImage(session.image, session.hexLines, session.messagePump);
-    progress.SetPosition(14);
+    progress.SetPosition(progress_at::ImageLoaded);
     // An image that does not load must never be programmed: whatever the buffer holds then is
     // not the firmware.
     if (!loaded) return fail();

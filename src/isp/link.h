@@ -21,6 +21,11 @@ enum class IspError : std::int32_t {
     IspTimeout = -3,
 };
 
+/// A reply came back, but short or with the wrong checksum echo (not a missing one).
+inline constexpr bool IsDamagedReply(IspError error) {
+    return error == IspError::IspShortReply || error == IspError::IspBadChecksum;
+}
+
 /// The steps of an update, in the order a run takes them.
 enum class IspStage { OpenBootloader, Connect, LoadImage, Write, Verify, End };
 

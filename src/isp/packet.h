@@ -9,6 +9,10 @@ namespace fu {
 
 inline constexpr std::size_t IspPacketSize = 64;
 
+/// From this bootloader version on, the update's last reply carries the flash's checksum and no
+/// flash size is set; below it, SetFlashSize goes first and ReadChecksum reads the checksum.
+inline constexpr std::uint8_t FirstVersionWithChecksumInReply = 35;
+
 /// Command codes (packet bytes 0..3). Continuation packets carry 0.
 enum class IspCommand : std::uint32_t {
     Continuation = 0x00,
@@ -36,6 +40,9 @@ namespace packet_offset {
 inline constexpr std::size_t Command = 0;
 inline constexpr std::size_t Number = 4;
 inline constexpr std::size_t Data = 8;
+/// The first chunk of UpdateAprom: the start address at Data, then the image's length, then data.
+inline constexpr std::size_t FirstChunkLength = 12;
+inline constexpr std::size_t FirstChunkData = 16;
 }  // namespace packet_offset
 namespace reply_offset {
 inline constexpr std::size_t ChecksumEcho = 0;

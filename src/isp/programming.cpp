@@ -5,10 +5,6 @@
 namespace fu {
 namespace {
 
-constexpr std::uint8_t FirstVersionWithChecksumInReply = 35;
-constexpr std::size_t FirstChunkLengthOffset = 12;
-constexpr std::size_t FirstChunkDataOffset = 16;
-
 // Rewrites the command and number fields of the report in place; the data behind stays.
 void RenumberPacket(IspLink& link, IspCommand command) {
     auto packet = link.Packet();
@@ -18,11 +14,14 @@ void RenumberPacket(IspLink& link, IspCommand command) {
     ++link.packetCounter;
 }
 
-bool IsDamagedReply(IspError error) {
-    return error == IspError::IspShortReply || error == IspError::IspBadChecksum;
-}
-
 }  // namespace
+
+int ProgressAfterWriting(std::uint32_t imageLength) {
+    const std::size_t rest = imageLength > FirstChunkSize ? imageLength - FirstChunkSize : 0;
+    const auto continuations =
+        static_cast<int>((rest + ContinuationChunkSize - 1) / ContinuationChunkSize);
+    return std::min(progress_at::FirstChunkAnswered + continuations, progress_at::TransferCap) + 1;
+}
 
 std::optional<std::uint16_t> ReadApromChecksum(IspLink& link, std::uint32_t startAddress,
                                                std::uint32_t length) {
@@ -41,25 +40,25 @@ bool ProgramAprom(IspSession& session, ProgressPort& progress) {
                            .first(std::min<std::size_t>(length, ImageCapacity));
 
     bool ok = SyncPacketNumber(link);
-    progress.SetPosition(16);
+    progress.SetPosition(progress_at::WriteSync);
     if (!ok) return false;
 
     PreparePacket(link, link.currentCommand);
     auto packet = link.Packet();
     WriteLe32(packet, packet_offset::Data, startAddress);
-    WriteLe32(packet, FirstChunkLengthOffset, length);
+    WriteLe32(packet, packet_offset::FirstChunkLength, length);
     std::size_t sent = std::min<std::size_t>(FirstChunkSize, length);
-    std::copy_n(image.begin(), sent, packet.begin() + FirstChunkDataOffset);
+    std::copy_n(image.begin(), sent, packet.begin() + packet_offset::FirstChunkData);
     ok = SendPacket(link);
-    progress.SetPosition(17);
+    progress.SetPosition(progress_at::FirstChunkSent);
     if (!ok) return false;
     ok = ReceiveReply(link);
-    progress.SetPosition(18);
+    progress.SetPosition(progress_at::FirstChunkAnswered);
     if (!ok) return false;
 
     int failures = 0;  // damaged replies to the chunk now in flight
     while (sent < length) {
-        progress.SetPosition(std::min(progress.Position() + 1, TransferPositionCap));
+        progress.SetPosition(std::min(progress.Position() + 1, progress_at::TransferCap));
         const std::size_t n = std::min<std::size_t>(ContinuationChunkSize, length - sent);
         RenumberPacket(link, IspCommand::Continuation);
         std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(sent), n,

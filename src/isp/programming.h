@@ -11,9 +11,12 @@ namespace fu {
 
 inline constexpr std::size_t FirstChunkSize = 48;
 inline constexpr std::size_t ContinuationChunkSize = 56;
-inline constexpr int TransferPositionCap = 539;
 /// Repeats of one chunk after damaged replies before the transfer gives up.
 inline constexpr int MaxChunkResends = 8;
+
+/// Where a run that writes and verifies an image of `imageLength` bytes leaves the bar: after its
+/// last chunk and its end command.
+int ProgressAfterWriting(std::uint32_t imageLength);
 
 /// Transfers the image and compares the device's checksum with session.expectedChecksum.
 /// Does not end the connection.

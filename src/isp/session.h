@@ -7,8 +7,8 @@
 
 #include "device/hid_backend.h"
 #include "image/firmware_image.h"
-#include "image/message_pump.h"
 #include "isp/link.h"
+#include "pump/message_pump.h"
 
 namespace fu {
 

@@ -37,7 +37,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
         EndConnection(session);
         return UpdateOutcome::BootloaderNotFound;
     }
-    progress.SetPosition(1);
+    progress.SetPosition(progress_at::BootloaderOpened);
     if (onBootloaderOpened) onBootloaderOpened();
 
     link.packetCounter = 1;
@@ -50,7 +50,7 @@ UpdateOutcome RunFirmwareUpdate(IspSession& session, ProgressPort& progress,
         progress.SetPosition(progress.Position() + 1);
         return UpdateOutcome::ConnectionFailed;
     }
-    progress.SetPosition(15);
+    progress.SetPosition(progress_at::Identified);
 
     link.packetCounter = 1;
     link.currentCommand = IspCommand::UpdateAprom;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "image/hex_text.h"
+
 namespace fu {
 namespace {
 
@@ -35,12 +37,6 @@ bool ReadHex(const json& field, std::optional<T>& value) {
 }
 
 }  // namespace
-
-std::string HexValue(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
 
 std::string RunRecordToJson(const RunRecord& record) {
     json stages = json::array();

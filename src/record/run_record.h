@@ -57,7 +57,4 @@ std::string RunRecordToJson(const RunRecord& record);
 /// Reads one line back; empty when it is not a record (damaged, foreign, or cut short).
 std::optional<RunRecord> RunRecordFromJson(const std::string& line);
 
-/// "0x" and `digits` upper-case hex digits.
-std::string HexValue(std::uint32_t value, int digits);
-
 }  // namespace fu

@@ -13,7 +13,7 @@ namespace fu {
 /// Returns its family, or an empty string when the resource holds no usable font.
 QString RegisterArtFont();
 
-/// The SVG source of the picture `name` (e.g. "image6"); empty when there is none.
+/// The SVG source of the picture `name` (e.g. "bootloader-ready"); empty when there is none.
 QByteArray ArtSource(const QString& name);
 
 /// Renders an SVG source at `size` logical pixels for `devicePixelRatio`. The result is kept by

@@ -7,16 +7,13 @@
 #include <QSize>
 #include <QString>
 
-#include "ui/design_table.h"
+#include "design/design_table.h"
+#include "ui/art/qt_text.h"
 
 namespace fu {
 
 constexpr QRect ToQRect(LayoutRect rect) {
     return QRect(rect.left, rect.top, rect.width, rect.height);
-}
-
-inline QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 inline constexpr QSize ClientSize{UpdaterWindowDesign.width, UpdaterWindowDesign.height};

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "flow/screen.h"
+#include "ui/art/qt_text.h"
 
 namespace fu {
 namespace {
@@ -143,8 +144,7 @@ QLabel* Carrier(QWidget* window, int index) {
 void PresentAsWindow(QWidget* window, std::string_view firmwareCaption) {
     InstallAccessibility();
     window->setProperty(PresentsAsWindow, true);
-    window->setAccessibleName(QString::fromUtf8(WindowSpokenName.data(),
-                                                static_cast<qsizetype>(WindowSpokenName.size())));
+    window->setAccessibleName(ToQString(WindowSpokenName));
     window->setAccessibleDescription(
         QString::fromStdString(FirmwareSpokenDescription(firmwareCaption)));
 }

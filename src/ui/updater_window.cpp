@@ -18,9 +18,6 @@ qreal StartUpPixelRatio() {
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-// Between the failure picture's cross and its status strip, where the bar was.
-constexpr QRect FailureLinePlace{10, 334, 620, 48};
-
 }  // namespace
 
 UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices,
@@ -92,15 +89,15 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
     progressBar->hide();
 
     failureLine = new QLabel(this);
-    failureLine->setObjectName(QStringLiteral("failureLine"));
-    failureLine->setGeometry(FailureLinePlace);
+    failureLine->setObjectName(ToQString(FailureLineDesign.name));
+    failureLine->setGeometry(ToQRect(FailureLineDesign.place));
     failureLine->setAlignment(Qt::AlignCenter);
     failureLine->setWordWrap(true);
     QPalette linePalette = failureLine->palette();
     linePalette.setColor(QPalette::WindowText, Qt::white);
     failureLine->setPalette(linePalette);
     QFont lineFont = font;
-    lineFont.setPixelSize(12);
+    lineFont.setPixelSize(FailureLinePixelSize);
     lineFont.setBold(true);
     failureLine->setFont(lineFont);
     failureLine->hide();
@@ -142,12 +139,10 @@ void UpdaterWindow::PrepareOtherPictures() {
 }
 
 void UpdaterWindow::Show(const Screen& screen) {
-    const PictureDesign* scene = ScenePicture(screen.scene, screen.frame);
-    const PictureDesign* strip = StripPicture(screen.strip);
+    const auto shown = PicturesShown(screen);
     for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
-        const PictureDesign* design = &PictureDesigns[i];
-        if (design->role == PictureRole::Background) continue;
-        pictures_[i]->setVisible(design == scene || design == strip);
+        if (PictureDesigns[i].role == PictureRole::Background) continue;
+        pictures_[i]->setVisible(shown[i]);
     }
     updateButton->setEnabled(screen.updateEnabled);
     updateButton->setVisible(screen.updateShown);

@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
+#include "design/design_table.h"
 #include "flow/updater_flow.h"
-#include "ui/design_table.h"
 #include "ui/picture.h"
 
 namespace fu {

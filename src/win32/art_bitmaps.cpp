@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "win32/art_resources.h"
+#include "win32/text.h"
 
 namespace fu {
 namespace {
@@ -59,9 +60,9 @@ Bitmap NewDibSection(int width, int height, void** bits) {
 
 }  // namespace
 
-Bitmap LoadBitmapResource(HINSTANCE instance, int id) {
-    auto* handle = static_cast<HBITMAP>(
-        LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+Bitmap LoadBitmapResource(HINSTANCE instance, const wchar_t* name) {
+    auto* handle =
+        static_cast<HBITMAP>(LoadImageW(instance, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     DIBSECTION section{};
     if (handle == nullptr || GetObjectW(handle, sizeof section, &section) != sizeof section ||
         section.dsBm.bmBitsPixel != 32) {
@@ -82,9 +83,9 @@ ArtDecoder::~ArtDecoder() {
     if (factory_) factory_->Release();
 }
 
-Bitmap ArtDecoder::Decode(HINSTANCE instance, int id) {
+Bitmap ArtDecoder::Decode(HINSTANCE instance, const wchar_t* name) {
     if (factory_ == nullptr) return {};
-    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RCDATA
+    HRSRC found = FindResourceW(instance, name, MAKEINTRESOURCEW(10));  // RCDATA
     if (found == nullptr) return {};
     HGLOBAL loaded = LoadResource(instance, found);
     const DWORD size = SizeofResource(instance, found);
@@ -134,10 +135,10 @@ void ArtBitmaps::Load(HINSTANCE instance, int scale) {
 const Bitmap& ArtBitmaps::Picture(std::size_t index) {
     if (!tried_[index]) {
         tried_[index] = true;
-        const int id = PictureResourceId(index, scale_);
+        const std::wstring name = Wide(PictureResourceName(index, scale_));
         if (PictureDesigns[index].role == PictureRole::Background) {
             // Embedded ready to draw: the first screen needs no image decoder.
-            pictures_[index] = LoadBitmapResource(instance_, id);
+            pictures_[index] = LoadBitmapResource(instance_, name.c_str());
         } else {
             if (!decoder_) {
                 // COM stays up for the thread's life: WIC needs it, and under Wine shutting it
@@ -147,7 +148,7 @@ const Bitmap& ArtBitmaps::Picture(std::size_t index) {
                 (void)comStarted;
                 decoder_ = std::make_unique<ArtDecoder>();
             }
-            pictures_[index] = decoder_->Decode(instance_, id);
+            pictures_[index] = decoder_->Decode(instance_, name.c_str());
         }
     }
     return pictures_[index];

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 struct IWICImagingFactory;
 
@@ -35,9 +35,9 @@ class Bitmap {
     int height_ = 0;
 };
 
-/// The BITMAP resource `id` as a 32-bit DIB section; an empty Bitmap when it is missing or of
+/// The BITMAP resource `name` as a 32-bit DIB section; an empty Bitmap when it is missing or of
 /// another depth.
-Bitmap LoadBitmapResource(HINSTANCE instance, int id);
+Bitmap LoadBitmapResource(HINSTANCE instance, const wchar_t* name);
 
 /// Decodes the program's PNG resources with WIC, on the thread that made it; COM must be
 /// initialised on that thread.
@@ -48,8 +48,8 @@ class ArtDecoder {
     ArtDecoder(const ArtDecoder&) = delete;
     ArtDecoder& operator=(const ArtDecoder&) = delete;
 
-    /// The PNG in RCDATA resource `id`; an empty Bitmap when it is missing or cannot be decoded.
-    Bitmap Decode(HINSTANCE instance, int id);
+    /// The PNG in RCDATA resource `name`; an empty Bitmap when it is missing or cannot be decoded.
+    Bitmap Decode(HINSTANCE instance, const wchar_t* name);
 
   private:
     IWICImagingFactory* factory_ = nullptr;

@@ -119,7 +119,7 @@ int main(int argc, char* argv[]) {
         const std::string file(fu::WindowsArtFile(fu::PictureDesigns[i]));
         for (const int scale : {1, 2}) {
             const std::string name = file + (scale == 2 ? "@2x" : "");
-            const int id = fu::PictureResourceId(i, scale);
+            const std::string id = fu::PictureResourceName(i, scale);
             if (fu::PictureDesigns[i].role != fu::PictureRole::Background) {
                 script << id << " RCDATA " << ScriptPath(folder, name + ".png") << "\n";
                 continue;

@@ -3,8 +3,8 @@
 
 #include <array>
 
+#include "design/design_table.h"
 #include "flow/screen.h"
-#include "ui/design_table.h"
 
 namespace fu {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "design/design_table.h"
 #include "device/win32_device_notices.h"
-#include "ui/design_table.h"
 #include "win32/art_bitmaps.h"
 #include "win32/control_ids.h"
 #include "win32/screen_controls.h"
@@ -20,9 +20,7 @@
 namespace fu {
 namespace {
 
-// Between the failure picture's cross and its status strip, where the bar was.
-constexpr LayoutRect FailureLinePlace{10, 334, 620, 48};
-constexpr int FailureLinePixelSize = 12;
+constexpr LayoutRect FailureLinePlace = FailureLineDesign.place;
 constexpr int ButtonFontPixelSize = 11;
 constexpr DWORD FrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD FrameExStyle = WS_EX_DLGMODALFRAME;
@@ -276,7 +274,7 @@ HWND Win32UpdaterWindow::PictureControl(std::size_t index) {
     if (!control) {
         const PictureDesign& design = PictureDesigns[index];
         control = NewControl(WC_STATICW, Wide(PictureWords(design)).c_str(), SS_OWNERDRAW,
-                             PictureControlId(index), design.place, HWND_BOTTOM);
+                             ControlId(design.name), design.place, HWND_BOTTOM);
     }
     return control;
 }

@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "design/design_table.h"
 #include "device/clock.h"
 #include "device/device_notice_source.h"
 #include "device/hid_backend.h"
 #include "flow/updater_flow.h"
-#include "ui/design_table.h"
 
 namespace fu {
 

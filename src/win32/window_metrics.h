@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
+#include "design/design_table.h"
 #include "placement/window_placement.h"
-#include "ui/design_table.h"
 
 namespace fu {
 

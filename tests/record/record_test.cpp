@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "image/embedded_firmware.h"
+#include "record/finished_run.h"
 #include "record/record_file.h"
-#include "record/recorded_update.h"
 #include "record/scratch_folder.h"
 #include "sim/simulated_setup.h"
+#include "update/update_service.h"
 
 namespace fu {
 namespace {
@@ -41,17 +42,13 @@ struct RecordedRunFixture {
     explicit RecordedRunFixture(fs::path recordFile) {
         sim.controller.Bootloader().SetVersion(38);
         sim.controller.PlugBootloader();
-        settings.file = std::move(recordFile);
+        settings.recordFile = std::move(recordFile);
         settings.programVersion = "9.8.7";
         settings.imageCaption = std::string(EmbeddedFirmwareCaption());
         settings.now = [] { return std::chrono::system_clock::from_time_t(1'800'000'000); };
-        settings.awaitApplication = [this] {
-            sim.clock.Sleep(std::chrono::milliseconds(500));
-            sim.backend.ListInterfaces();  // lets the controller's due events happen
-            return sim.controller.Form() == UsbForm::Application;
-        };
+        request.awaitApplication = true;
     }
-    RecordedRun Run() {
+    UpdateResult Run() {
         IspSession session{sim.backend,
                            link,
                            connection,
@@ -59,7 +56,7 @@ struct RecordedRunFixture {
                            EmbeddedFirmwareLines(),
                            EmbeddedFirmwareChecksum(),
                            pump};
-        return RunAndRecordFirmwareUpdate(session, progress, nullptr, settings);
+        return UpdateService(settings).Run(session, progress, nullptr, request);
     }
 
     SimulatedSetup sim;
@@ -68,7 +65,8 @@ struct RecordedRunFixture {
     std::unique_ptr<FirmwareImage> image = std::make_unique<FirmwareImage>();
     NoMessagePump pump;
     BarProgress progress;
-    RecordSettings settings;
+    UpdateSettings settings;
+    RunRequest request;
 };
 
 TEST(RunRecord, FailedRunKeepsWhatTheDeviceSaidTheStagesAndTheLastSixteenPackets) {
@@ -76,10 +74,10 @@ TEST(RunRecord, FailedRunKeepsWhatTheDeviceSaidTheStagesAndTheLastSixteenPackets
     RecordedRunFixture f(folder.path / "state" / "updates.jsonl");
     f.sim.controller.Bootloader().SetConfiguration(0x12345678, 0x9ABCDEF0);
     f.sim.controller.InjectFault(SimFault::UnplugAfter, 100);
-    const RecordedRun run = f.Run();
+    const UpdateResult run = f.Run();
     ASSERT_TRUE(run.write.written) << run.write.problem;
 
-    const std::vector<std::string> lines = Lines(*f.settings.file);
+    const std::vector<std::string> lines = Lines(*f.settings.recordFile);
     ASSERT_EQ(lines.size(), 1u);
     const std::optional<RunRecord> read = RunRecordFromJson(lines[0]);
     ASSERT_TRUE(read);
@@ -187,7 +185,7 @@ TEST(RunRecord, WrittenButNotStartedAndTheWindowsOpenVerdict) {
     {
         RecordedRunFixture f(folder.path / "a.jsonl");
         f.sim.controller.SetApplicationStartDelay(std::chrono::hours(1));
-        const RecordedRun run = f.Run();
+        const UpdateResult run = f.Run();
         EXPECT_EQ(run.record.result, "NotStarted");
         EXPECT_EQ(run.record.applicationStarted, false);
         EXPECT_EQ(run.record.stages.back().stage, "application-start");
@@ -197,8 +195,8 @@ TEST(RunRecord, WrittenButNotStartedAndTheWindowsOpenVerdict) {
     {
         // The window judges the application's return itself, later: the record leaves it open.
         RecordedRunFixture f(folder.path / "b.jsonl");
-        f.settings.awaitApplication = nullptr;
-        const RecordedRun run = f.Run();
+        f.request.awaitApplication = false;
+        const UpdateResult run = f.Run();
         EXPECT_EQ(run.record.result, "Written");
         EXPECT_FALSE(run.record.applicationStarted.has_value());
         EXPECT_TRUE(run.record.packets.empty());
@@ -225,7 +223,7 @@ TEST(RecordFile, AnUnwritableFolderNeitherStopsTheRunNorChangesItsOutcome) {
     // A file where the folder should be: no account, root included, can create it.
     std::ofstream(folder.path / "state") << "not a folder";
     RecordedRunFixture f(folder.path / "state" / "firmware-updater" / "updates.jsonl");
-    const RecordedRun run = f.Run();
+    const UpdateResult run = f.Run();
     EXPECT_EQ(run.outcome, UpdateOutcome::Programmed);
     EXPECT_EQ(run.record.result, "Updated");
     EXPECT_FALSE(run.write.written);

@@ -1,6 +1,6 @@
 // The design table against the form design's literal values, and the mapping from screens to
 // pictures that every reader of the table relies on.
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 #include <gtest/gtest.h>
 
@@ -26,26 +26,26 @@ TEST(DesignTable, PicturesAsDesigned) {
     };
     constexpr LayoutRect Whole{0, 0, 640, 480};
     const Row rows[] = {
-        {"Image1", Whole, "image1", "background"},
-        {"Image2", Whole, "image2", "plugIn1"},
-        {"Image3", Whole, "image3", "plugIn2"},
-        {"Image4", Whole, "image4", "plugIn3"},
-        {"Image5", Whole, "image5", "plugIn4"},
-        {"Image6", Whole, "image6", "bootloaderReady"},
-        {"Image7", Whole, "image7", "updating1"},
-        {"Image8", Whole, "image8", "updating2"},
-        {"Image9", Whole, "image9", "updating3"},
-        {"Image10", Whole, "image10", "updating4"},
-        {"Image11", Whole, "image11", "success"},
-        {"Image12", Whole, "image12", "failure"},
-        {"Image13", {104, 424, 449, 38}, "image13", "plugInStrip"},
-        {"Image14", {0, 415, 640, 36}, "image14", "readyStrip"},
-        {"Image15", {160, 420, 366, 43}, "image15", "updatingStrip"},
-        {"Image16", {200, 395, 242, 55}, "image16", "successStrip"},
-        {"Image17", {232, 407, 184, 55}, "image17", "failureStrip"},
-        {"Image18", Whole, "image18", "applicationRunning1"},
-        {"Image19", Whole, "image19", "applicationRunning2"},
-        {"", Whole, "imagenotallowed", "notAllowed"},
+        {"Image1", Whole, "background", "background"},
+        {"Image2", Whole, "plug-in-1", "plugIn1"},
+        {"Image3", Whole, "plug-in-2", "plugIn2"},
+        {"Image4", Whole, "plug-in-3", "plugIn3"},
+        {"Image5", Whole, "plug-in-4", "plugIn4"},
+        {"Image6", Whole, "bootloader-ready", "bootloaderReady"},
+        {"Image7", Whole, "updating-1", "updating1"},
+        {"Image8", Whole, "updating-2", "updating2"},
+        {"Image9", Whole, "updating-3", "updating3"},
+        {"Image10", Whole, "updating-4", "updating4"},
+        {"Image11", Whole, "success", "success"},
+        {"Image12", Whole, "failure", "failure"},
+        {"Image13", {104, 424, 449, 38}, "plug-in-strip", "plugInStrip"},
+        {"Image14", {0, 415, 640, 36}, "ready-strip", "readyStrip"},
+        {"Image15", {160, 420, 366, 43}, "updating-strip", "updatingStrip"},
+        {"Image16", {200, 395, 242, 55}, "success-strip", "successStrip"},
+        {"Image17", {232, 407, 184, 55}, "failure-strip", "failureStrip"},
+        {"Image18", Whole, "application-running-1", "applicationRunning1"},
+        {"Image19", Whole, "application-running-2", "applicationRunning2"},
+        {"", Whole, "not-allowed", "notAllowed"},
     };
     ASSERT_EQ(std::size(rows), PictureDesigns.size());
     for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {

@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
+#include "design/design_table.h"
 #include "isp/packet.h"
-#include "ui/design_table.h"
 #include "win32/control_ids.h"
 #include "win32/text.h"
 #include "win32/window_metrics.h"

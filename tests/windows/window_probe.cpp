@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "design/art_catalog.h"
+#include "design/design_table.h"
+#include "win32/control_ids.h"
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -39,6 +43,7 @@ struct Options {
     bool quiet = false;
     bool watch = false;
     bool startDesktop = false;
+    bool screens = false;
     int watchText = 0;  // a control whose text the watch adds while it shows; 0: none
     // An emulated machine spends far longer on each look than on the pause between looks.
     milliseconds watchInterval{WatchInterval};
@@ -202,15 +207,22 @@ bool ConditionHolds(const Options& options, const std::vector<TopLevel>& windows
            std::none_of(options.waitHidden.begin(), options.waitHidden.end(), visible);
 }
 
-void Print(const std::vector<TopLevel>& windows) {
+// The updater's controls by their names in the design table; another window's by number.
+std::string ControlLabel(int id, bool updater) {
+    if (updater && !fu::ControlName(id).empty()) return std::string(fu::ControlName(id));
+    return std::to_string(id);
+}
+
+void Print(const std::vector<TopLevel>& windows, bool updater) {
     for (const TopLevel& top : windows) {
-        std::printf("window %s visible %d client %ld %ld %ld %ld dpi %u focus %d\n",
+        std::printf("window %s visible %d client %ld %ld %ld %ld dpi %u focus %s\n",
                     Quoted(top.title).c_str(), top.visible ? 1 : 0, top.client.left, top.client.top,
                     top.client.right - top.client.left, top.client.bottom - top.client.top, top.dpi,
-                    top.focus);
+                    ControlLabel(top.focus, updater).c_str());
         for (const Control& c : top.controls) {
-            std::printf("control %d %s %d %s %ld %ld %ld %ld\n", c.id, c.className.c_str(),
-                        c.visible ? 1 : 0, Quoted(c.text).c_str(), c.place.left, c.place.top,
+            std::printf("control %s %s %d %s %ld %ld %ld %ld\n",
+                        ControlLabel(c.id, updater).c_str(), c.className.c_str(), c.visible ? 1 : 0,
+                        Quoted(c.text).c_str(), c.place.left, c.place.top,
                         c.place.right - c.place.left, c.place.bottom - c.place.top);
         }
     }
@@ -226,8 +238,8 @@ long long UnixMicroseconds() {
     return static_cast<long long>((ticks - TicksFrom1601To1970) / 10);
 }
 
-// The visible controls' IDs, read without a message to the window so that polling is cheap.
-std::string VisibleIds(HWND top) {
+// The visible controls, read without a message to the window so that polling is cheap.
+std::string VisibleIds(HWND top, bool updater) {
     std::vector<int> ids;
     for (HWND child = GetWindow(top, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
@@ -235,7 +247,7 @@ std::string VisibleIds(HWND top) {
     }
     std::sort(ids.begin(), ids.end());
     std::string line;
-    for (const int id : ids) line += (line.empty() ? "" : ",") + std::to_string(id);
+    for (const int id : ids) line += (line.empty() ? "" : ",") + ControlLabel(id, updater);
     return line.empty() ? "-" : line;
 }
 
@@ -246,7 +258,8 @@ int Watch(const Options& options) {
     std::string last;
     while (Steady::now() < deadline) {
         const HWND window = FirstWindow(options.className);
-        std::string now = window == nullptr ? std::string{} : VisibleIds(window);
+        std::string now = window == nullptr ? std::string{}
+                                            : VisibleIds(window, options.className == DefaultClass);
         // Read while it shows: an emulated machine takes longer to start a probe than the
         // failure line stays.
         if (const HWND control = window == nullptr || options.watchText == 0
@@ -270,6 +283,31 @@ int Watch(const Options& options) {
     return ExitTimedOut;
 }
 
+// Each screen of the window, as the art catalogue lists them, with the controls it shows in the
+// watch's terms: "<screen> <name>,<name>...". The failure line shows with the failure picture.
+int PrintScreens() {
+    for (const fu::ArtScreen& art : fu::kArtScreens) {
+        if (!art.sceneFile.empty() || art.scene == fu::Scene::Blank) continue;
+        fu::Screen screen;
+        screen.scene = art.scene;
+        screen.frame = art.frame;
+        screen.strip = art.strip;
+        const auto pictures = fu::PicturesShown(screen);
+        std::vector<int> ids;
+        if (art.showsButton) ids.push_back(fu::UpdateButtonId);
+        if (art.progressPercent >= 0) ids.push_back(fu::ProgressBarId);
+        if (art.scene == fu::Scene::Failure) ids.push_back(fu::FailureLineId);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            if (pictures[i]) ids.push_back(fu::PictureControlId(i));
+        }
+        std::sort(ids.begin(), ids.end());
+        std::string line;
+        for (const int id : ids) line += (line.empty() ? "" : ",") + ControlLabel(id, true);
+        std::printf("%.*s %s\n", static_cast<int>(art.name.size()), art.name.data(), line.c_str());
+    }
+    return ExitConditionHeld;
+}
+
 std::optional<std::vector<int>> ParseIds(std::string_view list) {
     std::vector<int> ids;
     while (!list.empty()) {
@@ -277,8 +315,13 @@ std::optional<std::vector<int>> ParseIds(std::string_view list) {
         const std::string item{list.substr(0, comma)};
         char* end = nullptr;
         const long id = std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || *end != '\0' || id < 0 || id > 0xFFFF) return std::nullopt;
-        ids.push_back(static_cast<int>(id));
+        if (!item.empty() && *end != '\0' && fu::ControlId(item) != 0) {
+            ids.push_back(fu::ControlId(item));  // the updater's control by its name
+        } else if (item.empty() || *end != '\0' || id < 0 || id > 0xFFFF) {
+            return std::nullopt;
+        } else {
+            ids.push_back(static_cast<int>(id));
+        }
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
     }
@@ -300,6 +343,10 @@ void Usage() {
                  "time the visible controls change, until the window goes (exit 0), looking\n"
                  "every MS milliseconds (default 5); with --text, the quoted text of control ID\n"
                  "follows the IDs while it shows.\n"
+                 "The updater's controls go by their names in the design table (updateButton,\n"
+                 "readyStrip, ...), in lists and as IDs; another window's by number.\n"
+                 "       window-probe --screens\n"
+                 "Each screen of the window and the controls it shows: 'SCREEN NAME,NAME...'.\n"
                  "       window-probe --start-desktop --timeout SECONDS\n"
                  "Starts Wine's desktop process and waits up to SECONDS for it; prints 'desktop\n"
                  "ready' once a window can be made, then stays until the desktop process ends\n"
@@ -338,6 +385,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             const auto ids = ParseIds(argv[++i]);
             if (!ids || ids->size() != 1) return std::nullopt;
             options.watchText = ids->front();
+        } else if (argument == "--screens") {
+            options.screens = true;
         } else if (argument == "--start-desktop") {
             options.startDesktop = true;
         } else if (argument == "--quiet") {
@@ -406,6 +455,7 @@ int main(int argc, char** argv) {
     // Places in the window's own pixels, not scaled to a DPI-unaware caller's 96.
     SetProcessDPIAware();
     if (options->watch) return Watch(*options);
+    if (options->screens) return PrintScreens();
 
     const Steady::time_point deadline = Steady::now() + options->timeout;
     std::vector<TopLevel> windows = FindWindows(options->className);
@@ -429,7 +479,7 @@ int main(int argc, char** argv) {
         windows = FindWindows(options->className);
         held = ConditionHolds(*options, windows);
     }
-    if (!options->quiet) Print(windows);
+    if (!options->quiet) Print(windows, options->className == DefaultClass);
     if (!held) {
         std::fprintf(stderr, "window-probe: timed out\n");
         return ExitTimedOut;

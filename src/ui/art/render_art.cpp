@@ -19,13 +19,15 @@
 #include <memory>
 #include <string_view>
 
-#include "ui/art/art_catalog.h"
+#include "design/art_catalog.h"
 #include "ui/art/art_fonts.h"
+#include "ui/art/qt_text.h"
 
 namespace {
 
 using fu::ArtPicture;
 using fu::ArtScreen;
+using fu::ToQString;
 
 int warningCount = 0;
 
@@ -34,12 +36,8 @@ void CountWarnings(QtMsgType type, const QMessageLogContext&, const QString& mes
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString ResourcePath(const ArtPicture& picture) {
-    return QStringLiteral(":/art/%1.svg").arg(Text(picture.name).toLower());
+    return QStringLiteral(":/art/%1.svg").arg(ToQString(picture.name).toLower());
 }
 
 const ArtPicture* FindPicture(std::string_view file) {
@@ -178,7 +176,7 @@ int main(int argc, char* argv[]) {
             QPainter painter(&canvas);
             render(ArtPicture{picture.name, 0, 0, picture.width, picture.height}, painter);
             painter.end();
-            canvas.save(output.filePath(Text(picture.name).toLower() + suffix + ".png"));
+            canvas.save(output.filePath(ToQString(picture.name).toLower() + suffix + ".png"));
         }
         for (const ArtScreen& screen : fu::kArtScreens) {
             QImage canvas = NewCanvas(640, 480, pixelRatio);
@@ -192,7 +190,7 @@ int main(int argc, char* argv[]) {
             }
             PaintWidgets(painter, screen);
             painter.end();
-            canvas.save(output.filePath("screen-" + Text(screen.name) + suffix + ".png"));
+            canvas.save(output.filePath("screen-" + ToQString(screen.name) + suffix + ".png"));
         }
     }
 

@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "sim/demo_words.h"
+#include "ui/art/qt_text.h"
+
 namespace fu {
 namespace {
 
@@ -16,7 +19,7 @@ constexpr std::chrono::milliseconds EventInterval{20};
 DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNoticeSource* notices)
     : QWidget(nullptr, Qt::Window), controller_(controller), backend_(backend), notices_(notices) {
     setObjectName(QStringLiteral("DemoPanel"));
-    setWindowTitle(QStringLiteral("Simulated controller"));
+    setWindowTitle(ToQString(demo_words::PanelTitle));
 
     auto* layout = new QVBoxLayout(this);
     formLabel_ = new QLabel(this);
@@ -30,12 +33,11 @@ DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNo
         layout->addWidget(button);
         return button;
     };
-    addButton("PlugApplication", QStringLiteral("Plug in running its &application"),
+    addButton("PlugApplication", ToQString(demo_words::PlugApplication),
               &DemoPanel::PlugApplication);
-    addButton("PlugBootloader", QStringLiteral("Plug in with &Reset held (bootloader)"),
-              &DemoPanel::PlugBootloader);
-    addButton("Unplug", QStringLiteral("&Unplug"), &DemoPanel::Unplug);
-    notAllowed_ = new QPushButton(QStringLiteral("&Not allowed"), this);
+    addButton("PlugBootloader", ToQString(demo_words::PlugBootloader), &DemoPanel::PlugBootloader);
+    addButton("Unplug", ToQString(demo_words::Unplug), &DemoPanel::Unplug);
+    notAllowed_ = new QPushButton(ToQString(demo_words::NotAllowed), this);
     notAllowed_->setObjectName(QStringLiteral("NotAllowed"));
     notAllowed_->setCheckable(true);
     // Follows the button's state, not its click: a screen reader's Toggle action sets the state
@@ -49,18 +51,17 @@ DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNo
     auto* faultRow = new QFormLayout;
     faultChoice_ = new QComboBox(this);
     faultChoice_->setObjectName(QStringLiteral("FaultChoice"));
-    faultChoice_->addItem(QStringLiteral("None"), QVariant::fromValue(int(DemoFault::None)));
-    faultChoice_->addItem(QStringLiteral("A damaged reply"),
-                          QVariant::fromValue(int(DemoFault::DamagedReply)));
-    faultChoice_->addItem(QStringLiteral("A dead device"),
-                          QVariant::fromValue(int(DemoFault::DeadDevice)));
-    faultChoice_->addItem(QStringLiteral("A wrong final checksum"),
-                          QVariant::fromValue(int(DemoFault::WrongChecksum)));
+    for (const DemoFault fault : {DemoFault::None, DemoFault::DamagedReply, DemoFault::DeadDevice,
+                                  DemoFault::WrongChecksum}) {
+        faultChoice_->addItem(ToQString(demo_words::FaultName(fault)),
+                              QVariant::fromValue(int(fault)));
+    }
     connect(faultChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         fault_ = static_cast<DemoFault>(faultChoice_->itemData(index).toInt());
         ArmFault();
     });
-    faultRow->addRow(QStringLiteral("&Fault on the next update:"), faultChoice_);
+    faultRow->addRow(QStringLiteral("&") + ToQString(demo_words::FaultChoice) + QStringLiteral(":"),
+                     faultChoice_);
     layout->addLayout(faultRow);
 
     connect(&eventTimer_, &QTimer::timeout, this, [this] {
@@ -111,17 +112,7 @@ void DemoPanel::ShowForm() {
         formLabel_->setText(QStringLiteral("Controller: plugged in, not allowed to this account"));
         return;
     }
-    switch (controller_.Form()) {
-        case UsbForm::Absent:
-            formLabel_->setText(QStringLiteral("Controller: unplugged"));
-            break;
-        case UsbForm::Application:
-            formLabel_->setText(QStringLiteral("Controller: running its application"));
-            break;
-        case UsbForm::Bootloader:
-            formLabel_->setText(QStringLiteral("Controller: in its bootloader"));
-            break;
-    }
+    formLabel_->setText(ToQString(demo_words::FormLine(controller_.Form())));
 }
 
 }  // namespace fu

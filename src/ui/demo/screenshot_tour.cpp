@@ -2,6 +2,9 @@
 
 #include <QPixmap>
 
+#include "design/art_catalog.h"
+#include "ui/art/qt_text.h"
+
 namespace fu {
 namespace {
 
@@ -14,38 +17,50 @@ constexpr std::chrono::minutes TourLimit{2};
 ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, QDir directory)
     : window_(window), panel_(panel), directory_(std::move(directory)) {
     const auto nothing = [] {};
-    const auto frame = [this](Scene scene, int number) {
-        return [this, scene, number] { return Shows(scene, number); };
-    };
     const auto press = [this] { QTimer::singleShot(0, window_.updateButton, &QPushButton::click); };
-    steps_ = {
-        {"no-device-1", nothing, frame(Scene::PlugIn, 0)},
-        {"no-device-2", nothing, frame(Scene::PlugIn, 1)},
-        {"no-device-3", nothing, frame(Scene::PlugIn, 2)},
-        {"no-device-4", nothing, frame(Scene::PlugIn, 3)},
-        {"application-mode", [this] { panel_.PlugApplication(); },
-         frame(Scene::ApplicationRunning, 0)},
-        {"bootloader-ready", [this] { panel_.PlugBootloader(); },
-         [this] {
-             return Shows(Scene::BootloaderReady, 0, Strip::Ready) &&
-                    window_.Flow().Shown().updateShown;
-         }},
-        {"updating-1", press, [this] { return Shows(Scene::Updating, 0, Strip::Updating); }},
-        {"updating-2", nothing, [this] { return Shows(Scene::Updating, 1, Strip::Updating); }},
-        {"updating-3", nothing, [this] { return Shows(Scene::Updating, 2, Strip::Updating); }},
-        {"updating-4", nothing, [this] { return Shows(Scene::Updating, 3, Strip::Updating); }},
-        // The result stays up for its pause, long enough for a poll to see it.
-        {"success", nothing, [this] { return Shows(Scene::Success, 0, Strip::Success); }},
-        {QString(), nothing, frame(Scene::ApplicationRunning, 0)},
-        {QString(),
-         [this] {
-             panel_.ChooseFault(DemoFault::WrongChecksum);
-             panel_.PlugBootloader();
-         },
-         [this] { return window_.Flow().Shown().updateShown; }},
-        {"failure", press, [this] { return Shows(Scene::Failure, 0, Strip::Failure); }},
-        {"not-allowed", [this] { panel_.ToggleNotAllowed(); }, frame(Scene::NotAllowed, 0)},
-    };
+    // The window's screens as the art catalogue lists them, in its order, each with what brings
+    // it up; the catalogue's other platform's screens and single pictures are not the window's.
+    for (const ArtScreen& screen : kArtScreens) {
+        if (!screen.sceneFile.empty() || screen.scene == Scene::Blank) continue;
+        const auto shows = [this, screen] {
+            return Shows(screen.scene, screen.frame, screen.strip);
+        };
+        std::function<void()> action = nothing;
+        std::function<bool()> shown = shows;
+        switch (screen.scene) {
+            case Scene::ApplicationRunning:
+                action = [this] { panel_.PlugApplication(); };
+                break;
+            case Scene::BootloaderReady:
+                action = [this] { panel_.PlugBootloader(); };
+                shown = [this, shows] { return shows() && window_.Flow().Shown().updateShown; };
+                break;
+            case Scene::Updating:
+                if (screen.frame == 0) action = press;
+                break;
+            case Scene::Failure:
+                // After the success (whose pause is long enough for a poll to see it), the
+                // application again; then the bootloader, with a fault for the next run.
+                steps_.push_back(
+                    {QString(), nothing, [this] { return Shows(Scene::ApplicationRunning, 0); }});
+                steps_.push_back({QString(),
+                                  [this] {
+                                      panel_.ChooseFault(DemoFault::WrongChecksum);
+                                      panel_.PlugBootloader();
+                                  },
+                                  [this] { return window_.Flow().Shown().updateShown; }});
+                action = press;
+                break;
+            case Scene::NotAllowed:
+                action = [this] { panel_.ToggleNotAllowed(); };
+                break;
+            case Scene::Blank:
+            case Scene::PlugIn:
+            case Scene::Success:
+                break;
+        }
+        steps_.push_back({ToQString(screen.name), std::move(action), std::move(shown)});
+    }
     connect(&poll_, &QTimer::timeout, this, &ScreenshotTour::Poll);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {

@@ -3,10 +3,13 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "placement/window_placement.h"
+#include "sim/demo_words.h"
 #include "win32/demo/panel_ids.h"
+#include "win32/text.h"
 #include "win32/updater_window.h"
 #include "win32/window_metrics.h"
 
@@ -31,31 +34,29 @@ constexpr int PanelGap = 24;  // between the updater's frame and the panel's, as
 struct ControlRow {
     int id;
     const wchar_t* className;
-    const wchar_t* text;
+    std::string_view text;
     DWORD style;
 };
 
 // Top to bottom; the fault choices sit inside the group box that follows the buttons.
 constexpr std::array<ControlRow, 5> ActionRows{{
-    {FormLineId, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
-    {PlugApplicationId, L"BUTTON", L"Plug in running its &application", BS_PUSHBUTTON | WS_TABSTOP},
-    {PlugBootloaderId, L"BUTTON", L"Plug in with &Reset held (bootloader)",
-     BS_PUSHBUTTON | WS_TABSTOP},
-    {UnplugId, L"BUTTON", L"&Unplug", BS_PUSHBUTTON | WS_TABSTOP},
-    {NotAllowedId, L"BUTTON", L"&Not allowed", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP},
+    {FormLineId, L"STATIC", "", SS_LEFT | SS_NOPREFIX},
+    {PlugApplicationId, L"BUTTON", demo_words::PlugApplication, BS_PUSHBUTTON | WS_TABSTOP},
+    {PlugBootloaderId, L"BUTTON", demo_words::PlugBootloader, BS_PUSHBUTTON | WS_TABSTOP},
+    {UnplugId, L"BUTTON", demo_words::Unplug, BS_PUSHBUTTON | WS_TABSTOP},
+    {NotAllowedId, L"BUTTON", demo_words::NotAllowed, BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP},
 }};
 
 struct FaultRow {
     int id;
-    const wchar_t* text;
     DemoFault fault;
 };
 
 constexpr std::array<FaultRow, 4> FaultRows{{
-    {NoFaultId, L"None", DemoFault::None},
-    {DamagedReplyId, L"A damaged reply", DemoFault::DamagedReply},
-    {DeadDeviceId, L"A dead device", DemoFault::DeadDevice},
-    {WrongChecksumId, L"A wrong final checksum", DemoFault::WrongChecksum},
+    {NoFaultId, DemoFault::None},
+    {DamagedReplyId, DemoFault::DamagedReply},
+    {DeadDeviceId, DemoFault::DeadDevice},
+    {WrongChecksumId, DemoFault::WrongChecksum},
 }};
 
 constexpr int ClientWidth = 2 * Margin + ColumnWidth;
@@ -99,9 +100,9 @@ DemoPanel::DemoPanel(HINSTANCE instance, SimulatedController& controller, SimBac
     windowClass.lpszClassName = DemoPanelClass;
     windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(0, DemoPanelClass, L"Simulated controller", PanelStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                              instance, this);
+    window_ = CreateWindowExW(0, DemoPanelClass, Wide(demo_words::PanelTitle).c_str(), PanelStyle,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              nullptr, instance, this);
     if (window_ == nullptr) return;
     dpi_ = WindowDpi(window_);
     CreateControls();
@@ -118,17 +119,17 @@ DemoPanel::~DemoPanel() {
 }
 
 void DemoPanel::CreateControls() {
-    const auto add = [&](int id, const wchar_t* className, const wchar_t* text, DWORD style) {
-        CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    const auto add = [&](int id, const wchar_t* className, std::string_view text, DWORD style) {
+        CreateWindowExW(0, className, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)),
                         nullptr);
     };
     for (const ControlRow& row : ActionRows) add(row.id, row.className, row.text, row.style);
-    add(FaultGroupId, L"BUTTON", L"Fault on the next update", BS_GROUPBOX);
+    add(FaultGroupId, L"BUTTON", demo_words::FaultChoice, BS_GROUPBOX);
     for (std::size_t i = 0; i < FaultRows.size(); ++i) {
         // The first choice opens the group that the arrow keys move within.
-        add(FaultRows[i].id, L"BUTTON", FaultRows[i].text,
+        add(FaultRows[i].id, L"BUTTON", demo_words::FaultName(FaultRows[i].fault),
             BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0));
     }
 }
@@ -206,14 +207,10 @@ void DemoPanel::Command(int id) {
 }
 
 void DemoPanel::ShowForm() {
-    const wchar_t* text = L"Controller: unplugged";
-    if (controller_.Form() != UsbForm::Absent && !backend_.OpenAllowed()) {
-        text = L"Controller: held by another program";
-    } else if (controller_.Form() == UsbForm::Application) {
-        text = L"Controller: running its application";
-    } else if (controller_.Form() == UsbForm::Bootloader) {
-        text = L"Controller: in its bootloader";
-    }
+    const std::wstring line = controller_.Form() != UsbForm::Absent && !backend_.OpenAllowed()
+                                  ? std::wstring(L"Controller: held by another program")
+                                  : Wide(demo_words::FormLine(controller_.Form()));
+    const wchar_t* text = line.c_str();
     // Set only on a change: a STATIC repaints, and a reader may announce, on every set.
     wchar_t shown[64] = {};
     GetDlgItemTextW(window_, FormLineId, shown, 64);

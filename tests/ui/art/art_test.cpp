@@ -15,18 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/art/art_catalog.h"
+#include "design/art_catalog.h"
 #include "ui/art/art_fonts.h"
+#include "ui/art/qt_text.h"
 
 namespace fu {
 namespace {
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString ResourcePath(std::string_view name) {
-    return QStringLiteral(":/art/%1.svg").arg(Text(name).toLower());
+    return QStringLiteral(":/art/%1.svg").arg(ToQString(name).toLower());
 }
 
 const ArtPicture& Picture(std::string_view name) {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "flow/failure_reason.h"
+#include "outcome/failure_reason.h"
 
 namespace fu {
 

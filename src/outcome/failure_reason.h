@@ -32,7 +32,4 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
 inline constexpr std::string_view FailureWhatToDo =
     "Unplug the controller, hold Reset while plugging it in, and press Update again.";
 
-/// "0xHHHH", upper-case, four digits.
-std::string Hex16(std::uint16_t value);
-
 }  // namespace fu

@@ -1,6 +1,6 @@
-#include "flow/failure_reason.h"
+#include "outcome/failure_reason.h"
 
-#include <cstdio>
+#include "image/hex_text.h"
 
 namespace fu {
 
@@ -13,17 +13,8 @@ FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failu
         return FailureReason::ChecksumMismatch;
     }
     if (failure.deviceGone) return FailureReason::Unplugged;
-    if (failure.lastError == IspError::IspShortReply ||
-        failure.lastError == IspError::IspBadChecksum) {
-        return FailureReason::DamagedReplies;
-    }
+    if (IsDamagedReply(failure.lastError)) return FailureReason::DamagedReplies;
     return FailureReason::NoAnswer;
-}
-
-std::string Hex16(std::uint16_t value) {
-    char text[7];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
 }
 
 std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
@@ -37,8 +28,8 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
             return "The controller's replies were damaged.";
         case FailureReason::ChecksumMismatch:
             return "The checksum did not match: the controller reported " +
-                   Hex16(failure.reportedChecksum.value_or(0)) + ", expected " +
-                   Hex16(expectedChecksum) + ".";
+                   HexValue(failure.reportedChecksum.value_or(0), 4) + ", expected " +
+                   HexValue(expectedChecksum, 4) + ".";
         case FailureReason::Unplugged:
             return "The controller was unplugged.";
         case FailureReason::NotStarted:

@@ -49,26 +49,26 @@ inline constexpr PictureDesign StripPictureAt(std::string_view designName, std::
 
 /// Every picture in painting order: the design's Image1 .. Image19, then the not-allowed screen.
 inline constexpr std::array<PictureDesign, 20> PictureDesigns{{
-    {"Image1", "background", "image1", FullWindowRect, PictureRole::Background},
-    ScenePictureAt("Image2", "plugIn1", "image2", Scene::PlugIn, 0),
-    ScenePictureAt("Image3", "plugIn2", "image3", Scene::PlugIn, 1),
-    ScenePictureAt("Image4", "plugIn3", "image4", Scene::PlugIn, 2),
-    ScenePictureAt("Image5", "plugIn4", "image5", Scene::PlugIn, 3),
-    ScenePictureAt("Image6", "bootloaderReady", "image6", Scene::BootloaderReady),
-    ScenePictureAt("Image7", "updating1", "image7", Scene::Updating, 0),
-    ScenePictureAt("Image8", "updating2", "image8", Scene::Updating, 1),
-    ScenePictureAt("Image9", "updating3", "image9", Scene::Updating, 2),
-    ScenePictureAt("Image10", "updating4", "image10", Scene::Updating, 3),
-    ScenePictureAt("Image11", "success", "image11", Scene::Success),
-    ScenePictureAt("Image12", "failure", "image12", Scene::Failure),
-    StripPictureAt("Image13", "plugInStrip", "image13", {104, 424, 449, 38}, Strip::PlugIn),
-    StripPictureAt("Image14", "readyStrip", "image14", {0, 415, 640, 36}, Strip::Ready),
-    StripPictureAt("Image15", "updatingStrip", "image15", {160, 420, 366, 43}, Strip::Updating),
-    StripPictureAt("Image16", "successStrip", "image16", {200, 395, 242, 55}, Strip::Success),
-    StripPictureAt("Image17", "failureStrip", "image17", {232, 407, 184, 55}, Strip::Failure),
-    ScenePictureAt("Image18", "applicationRunning1", "image18", Scene::ApplicationRunning, 0),
-    ScenePictureAt("Image19", "applicationRunning2", "image19", Scene::ApplicationRunning, 1),
-    ScenePictureAt("", "notAllowed", "imagenotallowed", Scene::NotAllowed),
+    {"Image1", "background", "background", FullWindowRect, PictureRole::Background},
+    ScenePictureAt("Image2", "plugIn1", "plug-in-1", Scene::PlugIn, 0),
+    ScenePictureAt("Image3", "plugIn2", "plug-in-2", Scene::PlugIn, 1),
+    ScenePictureAt("Image4", "plugIn3", "plug-in-3", Scene::PlugIn, 2),
+    ScenePictureAt("Image5", "plugIn4", "plug-in-4", Scene::PlugIn, 3),
+    ScenePictureAt("Image6", "bootloaderReady", "bootloader-ready", Scene::BootloaderReady),
+    ScenePictureAt("Image7", "updating1", "updating-1", Scene::Updating, 0),
+    ScenePictureAt("Image8", "updating2", "updating-2", Scene::Updating, 1),
+    ScenePictureAt("Image9", "updating3", "updating-3", Scene::Updating, 2),
+    ScenePictureAt("Image10", "updating4", "updating-4", Scene::Updating, 3),
+    ScenePictureAt("Image11", "success", "success", Scene::Success),
+    ScenePictureAt("Image12", "failure", "failure", Scene::Failure),
+    StripPictureAt("Image13", "plugInStrip", "plug-in-strip", {104, 424, 449, 38}, Strip::PlugIn),
+    StripPictureAt("Image14", "readyStrip", "ready-strip", {0, 415, 640, 36}, Strip::Ready),
+    StripPictureAt("Image15", "updatingStrip", "updating-strip", {160, 420, 366, 43}, Strip::Updating),
+    StripPictureAt("Image16", "successStrip", "success-strip", {200, 395, 242, 55}, Strip::Success),
+    StripPictureAt("Image17", "failureStrip", "failure-strip", {232, 407, 184, 55}, Strip::Failure),
+    ScenePictureAt("Image18", "applicationRunning1", "application-running-1", Scene::ApplicationRunning, 0),
+    ScenePictureAt("Image19", "applicationRunning2", "application-running-2", Scene::ApplicationRunning, 1),
+    ScenePictureAt("", "notAllowed", "not-allowed", Scene::NotAllowed),
 }};
 
 /// The picture that shows `frame` of `scene`; null for the blank scene (the background alone).
@@ -91,6 +91,19 @@ inline constexpr const PictureDesign* StripPicture(Strip strip) {
 }
 
 inline constexpr const PictureDesign& BackgroundPicture = PictureDesigns[0];
+
+/// Which pictures `screen` shows over the background: its scene's frame and its strip. Indexed
+/// as PictureDesigns; the background's entry is false (it is always drawn).
+inline constexpr std::array<bool, PictureDesigns.size()> PicturesShown(const Screen& screen) {
+    const PictureDesign* scene = ScenePicture(screen.scene, screen.frame);
+    const PictureDesign* strip = StripPicture(screen.strip);
+    std::array<bool, PictureDesigns.size()> shown{};
+    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
+        const PictureDesign* design = &PictureDesigns[i];
+        shown[i] = design->role != PictureRole::Background && (design == scene || design == strip);
+    }
+    return shown;
+}
 
 /// The picture's words for a reader: its screen's message, and what this very picture shows.
 inline std::string_view PictureWords(const PictureDesign& picture) {
@@ -124,6 +137,10 @@ inline constexpr ControlDesign UpdateButtonDesign{"Button3", "updateButton", {8,
 inline constexpr ControlDesign ProgressBarDesign{
     "ProgressBar1", "progressBar", {128, 384, 481, 17}};
 inline constexpr int ProgressBarMaximum = 550;
+/// The failure's words, not in the form design: between the failure picture's cross and its
+/// status strip, where the bar was; white, bold, 12-pixel characters, centred and wrapped.
+inline constexpr ControlDesign FailureLineDesign{"", "failureLine", {10, 334, 620, 48}};
+inline constexpr int FailureLinePixelSize = 12;
 
 /// A timer of the design, its widget's name and its designed interval.
 struct TimerDesign {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "ui/design_table.h"
+#include "design/design_table.h"
 
 namespace fu {
 
@@ -21,7 +21,7 @@ struct ArtPicture {
 
 /// The Windows build's "not allowed" picture: there another program holding the receiver, not
 /// the account's rights, keeps it from being opened. It stands where the design's one stands.
-inline constexpr std::string_view WindowsNotAllowedFile = "imagenotallowed-windows";
+inline constexpr std::string_view WindowsNotAllowedFile = "not-allowed-windows";
 
 /// Every picture in painting order, placed as the window places them, then the Windows "not
 /// allowed" picture and the window icon (not placed in the window).

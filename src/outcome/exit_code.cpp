@@ -1,4 +1,4 @@
-#include "flow/exit_code.h"
+#include "outcome/exit_code.h"
 
 namespace fu {
 

@@ -1,4 +1,4 @@
-#include "flow/not_allowed_words.h"
+#include "outcome/not_allowed_words.h"
 
 namespace fu {
 
