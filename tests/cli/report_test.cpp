@@ -174,7 +174,8 @@ TEST(ProblemReport, ADamagedRecordIsSaidNotRead) {
     ReportRig rig;
     rig.system.Write("home/someone/.local/state/fu/updates.jsonl", "{not json\n");
     const std::string report = rig.Report();
-    EXPECT_NE(report.find("(damaged; the next run sets it aside)"), std::string::npos) << report;
+    EXPECT_NE(report.find("(0 runs; 1 damaged line, set aside by the next run)"), std::string::npos)
+        << report;
 }
 
 }  // namespace
