@@ -146,6 +146,12 @@ RecordWrite AppendRunRecord(const fs::path& file, const RunRecord& record,
         return result;
     }
 
+    // A writer makes its temporary only while it holds the lock, so one found now was left by a
+    // writer that died; only regular files of this account are removed.
+    for (const std::string& entry : folder.Names()) {
+        if (entry.rfind(name + ".new-", 0) == 0) folder.Remove(entry);
+    }
+
     std::string content;
     RecordLines lines;
     switch (folder.Read(name, RecordFileSizeLimit, content)) {

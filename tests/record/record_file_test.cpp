@@ -89,6 +89,20 @@ TEST(RecordFile, KeepsTheNewestFiftyRunsNewestLast) {
               (std::vector<std::string>{"updates.jsonl", "updates.jsonl.lock"}));
 }
 
+TEST(RecordFile, ATemporaryLeftByAWriterThatDiedIsRemoved) {
+    ScratchFolder folder;
+    const fs::path file = folder.path / "updates.jsonl";
+    ASSERT_TRUE(AppendRunRecord(file, RunStarted("earlier")).written);
+    for (const std::string& pid : {std::string("1"), std::to_string(getpid())}) {
+        WriteText(folder.path / ("updates.jsonl.new-" + pid), "half a rec");
+    }
+    const RecordWrite write = AppendRunRecord(file, RunStarted("next"));
+    EXPECT_TRUE(write.written) << write.problem;
+    EXPECT_EQ(Names(folder.path),
+              (std::vector<std::string>{"updates.jsonl", "updates.jsonl.lock"}));
+    EXPECT_EQ(Starts(ReadRunRecords(file).runs), (std::vector<std::string>{"earlier", "next"}));
+}
+
 TEST(RecordFile, TheFolderIsMadePrivateOnlyWhenThisProgramMakesIt) {
     struct Row {
         const char* name;
