@@ -288,8 +288,19 @@ std::vector<std::string> RecordFolder::Names() {
     const HANDLE search = FindFirstFileW((folder_ / L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        const std::filesystem::path name(entry.cFileName);
-        if (name != L"." && name != L"..") names.push_back(name.string());
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        // A name this code page cannot spell is none of the record's own.
+        const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1,
+                                               nullptr, 0, nullptr, nullptr);
+        if (length <= 1) continue;
+        std::string narrow(static_cast<std::size_t>(length), '\0');
+        BOOL lossy = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, narrow.data(), length,
+                            nullptr, &lossy);
+        if (lossy) continue;
+        narrow.resize(static_cast<std::size_t>(length - 1));
+        names.push_back(std::move(narrow));
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return names;

@@ -1,5 +1,5 @@
-// The record of update runs: what a run's line holds, the file's bounds, and what happens when
-// the file cannot be written or is damaged. Runs go through the simulated controller.
+// The record of update runs: what a run's line holds, and that a record that cannot be written
+// neither stops a run nor changes its outcome. Runs go through the simulated controller.
 #include <gtest/gtest.h>
 
 #include <cstdio>
