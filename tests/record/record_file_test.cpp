@@ -130,6 +130,7 @@ TEST(RecordFile, TheFolderIsMadePrivateOnlyWhenThisProgramMakesIt) {
 }
 
 TEST(RecordFile, RefusesALinkOrAStrangerAtItsNamesAndTouchesNothing) {
+    constexpr uid_t OtherAccount = 4242;
     struct Places {
         fs::path outside;  // a folder of someone else's, with a file the record must not reach
         fs::path victim;
@@ -139,6 +140,7 @@ TEST(RecordFile, RefusesALinkOrAStrangerAtItsNamesAndTouchesNothing) {
     struct Row {
         const char* name;
         std::function<fs::path(const Places&)> plant;  // returns the thing that is refused
+        bool needsRoot = false;
     };
     const auto link = [](const char* name) {
         return [name](const Places& p) {
@@ -174,9 +176,24 @@ TEST(RecordFile, RefusesALinkOrAStrangerAtItsNamesAndTouchesNothing) {
              WriteText(p.folder, "a file where the folder goes\n");
              return p.folder;
          }},
+        // Root running with another account's state folder, as `sudo -E` does.
+        {"AnotherAccountsFolder",
+         [](const Places& p) {
+             EXPECT_EQ(chown(p.folder.c_str(), OtherAccount, OtherAccount), 0);
+             return p.folder;
+         },
+         true},
+        {"AnotherAccountsRecord",
+         [](const Places& p) {
+             WriteText(p.file, RunRecordToJson(RunStarted("theirs")) + "\n");
+             EXPECT_EQ(chown(p.file.c_str(), OtherAccount, OtherAccount), 0);
+             return p.file;
+         },
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.needsRoot && geteuid() != 0) continue;  // only root can give a file away
         ScratchFolder scratch;
         Places p;
         p.outside = scratch.path / "shared";
