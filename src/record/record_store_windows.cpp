@@ -2,8 +2,11 @@
 // while in use, and every file opened without following reparse points (links, junctions).
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <thread>
+#include <vector>
 
 #include "record/record_store.h"
 
@@ -39,6 +42,36 @@ std::string WhatItIs(DWORD attributes) {
     return {};
 }
 
+// Whether an open file or folder (opened with READ_CONTROL) belongs to this account: its user, or
+// the owner its token gives new objects (an elevated administrator's are the Administrators').
+bool OwnedByThisAccount(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    // A file system that keeps no owners (FAT) has nobody else's files either.
+    bool ours = owner == nullptr;
+    HANDLE token = nullptr;
+    if (!ours && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+            DWORD size = 0;
+            GetTokenInformation(token, kind, nullptr, 0, &size);
+            std::vector<unsigned char> buffer(size);
+            if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size))
+                continue;
+            const PSID sid = kind == TokenUser
+                                 ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                 : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+            if (EqualSid(sid, owner)) ours = true;
+        }
+        CloseHandle(token);
+    }
+    LocalFree(descriptor);
+    return ours;
+}
+
 bool WriteAll(HANDLE file, std::string_view content) {
     while (!content.empty()) {
         const DWORD chunk =
@@ -72,7 +105,7 @@ RecordFolder::RecordFolder(const std::filesystem::path& folder, bool create) : f
     }
     // No FILE_SHARE_DELETE: while this handle is open, the folder cannot be renamed or removed.
     const HANDLE handle =
-        CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -102,6 +135,12 @@ RecordFolder::RecordFolder(const std::filesystem::path& folder, bool create) : f
                       ": something that is not a folder is in its place, and was left as it is";
         return;
     }
+    if (!OwnedByThisAccount(handle)) {
+        CloseHandle(handle);
+        problem_ = folder_.string() +
+                   " belongs to another account; the record is kept only in a folder of its own";
+        return;
+    }
     handle_ = reinterpret_cast<std::intptr_t>(handle);
 }
 
@@ -122,10 +161,11 @@ bool RecordFolder::Lock(const std::string& name, std::chrono::milliseconds wait)
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file, &information) ||
-        !WhatItIs(information.dwFileAttributes).empty()) {
+        !WhatItIs(information.dwFileAttributes).empty() || !OwnedByThisAccount(file)) {
         CloseHandle(file);
-        problem_ =
-            Shown(name) + " " + WhatItIs(information.dwFileAttributes) + "; it was left as it is";
+        const std::string what = WhatItIs(information.dwFileAttributes);
+        problem_ = Shown(name) + " " + (what.empty() ? "belongs to another account" : what) +
+                   "; it was left as it is";
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -186,14 +226,14 @@ RecordFileRead RecordFolder::Read(const std::string& name, std::uintmax_t limit,
         return RecordFileRead::Failed;
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information) ||
-        !WhatItIs(information.dwFileAttributes).empty() || GetFileType(file) != FILE_TYPE_DISK) {
+    std::string what = GetFileInformationByHandle(file, &information)
+                           ? WhatItIs(information.dwFileAttributes)
+                           : "cannot be looked at (" + Reason(GetLastError()) + ")";
+    if (what.empty() && GetFileType(file) != FILE_TYPE_DISK) what = "is not a regular file";
+    if (what.empty() && !OwnedByThisAccount(file)) what = "belongs to another account";
+    if (!what.empty()) {
         CloseHandle(file);
-        problem_ = Shown(name) + " " +
-                   (WhatItIs(information.dwFileAttributes).empty()
-                        ? std::string("is not a regular file")
-                        : WhatItIs(information.dwFileAttributes)) +
-                   "; it was left as it is";
+        problem_ = Shown(name) + " " + what + "; it was left as it is";
         return RecordFileRead::Failed;
     }
     const std::uintmax_t size =
