@@ -236,14 +236,27 @@ void WriteProblemReport(std::ostream& out, const SystemView& system, const Repor
         out << "Record: none (no home folder)\n";
         return;
     }
-    bool damaged = false;
-    const std::vector<RunRecord> runs = ReadRunRecords(*inputs.recordFile, &damaged);
+    const RecordRead read = ReadRunRecords(*inputs.recordFile);
+    const std::vector<RunRecord>& runs = read.runs;
     out << "Record: " << WithoutHome(inputs.recordFile->string(), system);
-    if (damaged) {
-        out << " (damaged; the next run sets it aside)\n";
+    if (!read.unreadable.empty()) {
+        // The reason names the record's path; it is shown as the path above is.
+        std::string reason = read.unreadable;
+        const std::string path = inputs.recordFile->string();
+        for (std::size_t at = reason.find(path); at != std::string::npos;
+             at = reason.find(path, at + 1)) {
+            reason.replace(at, path.size(), WithoutHome(path, system));
+        }
+        out << " (cannot be read: " << reason << ")\n";
         return;
     }
-    out << " (" << runs.size() << (runs.size() == 1 ? " run" : " runs") << ")\n";
+    out << " (" << runs.size() << (runs.size() == 1 ? " run" : " runs");
+    if (read.damagedLines > 0) {
+        out << "; " << read.damagedLines
+            << (read.damagedLines == 1 ? " damaged line" : " damaged lines")
+            << ", set aside by the next run";
+    }
+    out << ")\n";
     const std::size_t first = runs.size() > ReportedRunCount ? runs.size() - ReportedRunCount : 0;
     for (std::size_t i = first; i < runs.size(); ++i) {
         const RunRecord& run = runs[i];

@@ -1,37 +1,127 @@
 #include "record/record_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <string_view>
+
+#include "record/record_store.h"
 
 namespace fu {
 namespace fs = std::filesystem;
 namespace {
 
-enum class FileState { Missing, Read, Damaged, Unreadable };
+// The record's lines, split into runs and lines that are not.
+struct RecordLines {
+    std::vector<std::string> good;
+    std::vector<RunRecord> runs;
+    std::string damaged;  // the damaged lines, each with its newline
+    std::size_t damagedLines = 0;
+};
 
-// The file's lines, each checked to be a record.
-FileState ReadLines(const fs::path& file, std::vector<std::string>& lines,
-                    std::vector<RunRecord>* records) {
-    std::error_code error;
-    if (!fs::exists(file, error)) return error ? FileState::Unreadable : FileState::Missing;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error) return FileState::Unreadable;
-    if (size > RecordFileSizeLimit) return FileState::Damaged;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return FileState::Unreadable;
-    std::string line;
-    while (std::getline(in, line)) {
+RecordLines SplitLines(std::string_view content) {
+    RecordLines lines;
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        const std::string_view line = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
         if (line.empty()) continue;
-        std::optional<RunRecord> record = RunRecordFromJson(line);
-        if (!record) return FileState::Damaged;
-        if (records) records->push_back(std::move(*record));
-        lines.push_back(std::move(line));
+        if (std::optional<RunRecord> run = RunRecordFromJson(std::string(line))) {
+            lines.runs.push_back(std::move(*run));
+            lines.good.emplace_back(line);
+        } else {
+            lines.damaged.append(line).push_back('\n');
+            ++lines.damagedLines;
+        }
     }
-    // A read that stopped before the end (an I/O error) is not the whole record.
-    if (in.bad()) return FileState::Unreadable;
-    return FileState::Read;
+    return lines;
+}
+
+// Set-aside files are <record>.damaged-YYYYMMDDTHHMMSSZ, then -2, -3... within one second.
+struct SetAsideName {
+    std::string stamp;
+    unsigned sequence = 1;
+    std::string name;
+};
+
+std::optional<SetAsideName> ParseSetAsideName(const std::string& name, const std::string& prefix) {
+    constexpr std::size_t StampLength = 16;  // 20261231T162200Z
+    if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    if (rest.size() < StampLength) return std::nullopt;
+    for (std::size_t i = 0; i < StampLength; ++i) {
+        const char c = rest[i];
+        const bool expected = i == 8 ? c == 'T' : i == 15 ? c == 'Z' : c >= '0' && c <= '9';
+        if (!expected) return std::nullopt;
+    }
+    SetAsideName parsed{std::string(rest.substr(0, StampLength)), 1, name};
+    const std::string_view suffix = rest.substr(StampLength);
+    if (suffix.empty()) return parsed;
+    if (suffix.size() < 2 || suffix.size() > 6 || suffix[0] != '-') return std::nullopt;
+    unsigned sequence = 0;
+    for (const char c : suffix.substr(1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        sequence = sequence * 10 + static_cast<unsigned>(c - '0');
+    }
+    parsed.sequence = sequence;
+    return parsed;
+}
+
+std::string UtcStamp() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(now - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+// Writes `damaged` (or, when it is empty, moves the whole record) to a new time-named file,
+// never over an earlier one, then keeps the newest SetAsideFileLimit. Returns the name, or
+// nothing with the folder's problem.
+std::optional<std::string> SetAside(RecordFolder& folder, const std::string& record,
+                                    const std::string& damaged) {
+    const std::string prefix = record + ".damaged-";
+    std::vector<SetAsideName> earlier;
+    for (const std::string& name : folder.Names()) {
+        std::optional<SetAsideName> parsed = ParseSetAsideName(name, prefix);
+        if (!parsed) continue;
+        if (folder.Inspect(name) != RecordEntry::OwnFile) return std::nullopt;
+        earlier.push_back(std::move(*parsed));
+    }
+    const std::string stamp = UtcStamp();
+    std::optional<SetAsideName> chosen;
+    for (unsigned sequence = 1; !chosen; ++sequence) {
+        const std::string name =
+            prefix + stamp + (sequence > 1 ? "-" + std::to_string(sequence) : "");
+        bool existed = false;
+        if (folder.CreateNew(name, damaged, existed)) {
+            chosen = SetAsideName{stamp, sequence, name};
+        } else if (!existed || folder.Inspect(name) != RecordEntry::OwnFile || sequence > 999) {
+            return std::nullopt;
+        }
+    }
+    if (damaged.empty() && !folder.MoveOver(record, chosen->name)) return std::nullopt;
+
+    earlier.push_back(*chosen);
+    std::sort(earlier.begin(), earlier.end(), [](const SetAsideName& a, const SetAsideName& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.sequence < b.sequence;
+    });
+    if (earlier.size() > SetAsideFileLimit) {
+        for (std::size_t i = 0; i < earlier.size() - SetAsideFileLimit; ++i) {
+            folder.Remove(earlier[i].name);
+        }
+    }
+    return chosen->name;
+}
+
+std::string Megabytes(std::uintmax_t bytes) {
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
 }
 
 }  // namespace
@@ -42,71 +132,100 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
     return std::string(value);
 }
 
-RecordWrite AppendRunRecord(const fs::path& file, const RunRecord& record) {
+RecordWrite AppendRunRecord(const fs::path& file, const RunRecord& record,
+                            const RecordWriteOptions& options) {
     RecordWrite result;
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (error) {
-        result.problem = "cannot create " + file.parent_path().string() + ": " + error.message();
+    const std::string name = file.filename().string();
+    RecordFolder folder(file.parent_path(), true);
+    if (!folder.IsOpen()) {
+        result.problem = folder.Problem();
         return result;
     }
-    fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace, error);
+    if (!folder.Lock(name + ".lock", options.lockWait)) {
+        result.problem = folder.Problem();
+        return result;
+    }
 
-    std::vector<std::string> lines;
-    switch (ReadLines(file, lines, nullptr)) {
-        case FileState::Missing:
-        case FileState::Read:
+    // A writer makes its temporary only while it holds the lock, so one found now was left by a
+    // writer that died; only regular files of this account are removed.
+    for (const std::string& entry : folder.Names()) {
+        if (entry.rfind(name + ".new-", 0) == 0) folder.Remove(entry);
+    }
+
+    std::string content;
+    RecordLines lines;
+    switch (folder.Read(name, RecordFileSizeLimit, content)) {
+        case RecordFileRead::Missing:
             break;
-        case FileState::Damaged: {
-            lines.clear();
-            const fs::path aside = file.parent_path() / DamagedRecordFileName;
-            fs::rename(file, aside, error);
-            if (error) {
-                result.problem = "cannot set the damaged record aside: " + error.message();
-                return result;
-            }
-            result.setAside = true;
-            result.problem = "the record was damaged; it was set aside as " + aside.string();
+        case RecordFileRead::Read:
+            lines = SplitLines(content);
             break;
-        }
-        case FileState::Unreadable:
+        case RecordFileRead::TooLarge:
+            // No run line comes near the limit: the file is not a record, and is moved whole.
+            lines.damagedLines = 1;
+            break;
+        case RecordFileRead::Failed:
             // Rewriting a record we could not read would lose it.
-            result.problem = "cannot read " + file.string();
+            result.problem = folder.Problem();
             return result;
     }
-    lines.push_back(RunRecordToJson(record));
-    const std::size_t drop = lines.size() > RecordedRunLimit ? lines.size() - RecordedRunLimit : 0;
-
-    fs::path temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (std::size_t i = drop; i < lines.size(); ++i) out << lines[i] << '\n';
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, error);
-            result.problem = "cannot write " + temporary.string();
+    if (lines.damagedLines > 0) {
+        const std::optional<std::string> aside = SetAside(folder, name, lines.damaged);
+        if (!aside) {
+            result.problem = folder.Problem();
             return result;
         }
+        result.setAside = true;
+        result.problem = lines.damaged.empty()
+                             ? "the record was larger than " + Megabytes(RecordFileSizeLimit) +
+                                   "; it was set aside as " + folder.Shown(*aside)
+                             : std::to_string(lines.damagedLines) +
+                                   (lines.damagedLines == 1 ? " damaged line" : " damaged lines") +
+                                   " of the record set aside in " + folder.Shown(*aside);
     }
-    fs::rename(temporary, file, error);
-    if (error) {
-        fs::remove(temporary, error);
-        result.problem = "cannot replace " + file.string() + ": " + error.message();
+
+    lines.good.push_back(RunRecordToJson(record));
+    const std::size_t drop =
+        lines.good.size() > options.runLimit ? lines.good.size() - options.runLimit : 0;
+    std::string replacement;
+    for (std::size_t i = drop; i < lines.good.size(); ++i)
+        replacement.append(lines.good[i]) += '\n';
+    if (!folder.Replace(name, replacement)) {
+        result.problem = folder.Problem();
         return result;
     }
     result.written = true;
     return result;
 }
 
-std::vector<RunRecord> ReadRunRecords(const fs::path& file, bool* damaged) {
-    std::vector<std::string> lines;
-    std::vector<RunRecord> records;
-    const FileState state = ReadLines(file, lines, &records);
-    if (damaged) *damaged = state == FileState::Damaged;
-    if (state != FileState::Read) return {};
-    return records;
+RecordRead ReadRunRecords(const fs::path& file) {
+    RecordRead result;
+    RecordFolder folder(file.parent_path(), false);
+    if (folder.IsMissing()) return result;
+    if (!folder.IsOpen()) {
+        result.unreadable = folder.Problem();
+        return result;
+    }
+    std::string content;
+    switch (folder.Read(file.filename().string(), RecordFileSizeLimit, content)) {
+        case RecordFileRead::Missing:
+            break;
+        case RecordFileRead::Read: {
+            RecordLines lines = SplitLines(content);
+            result.runs = std::move(lines.runs);
+            result.damagedLines = lines.damagedLines;
+            break;
+        }
+        case RecordFileRead::TooLarge:
+            result.unreadable = file.string() + " is larger than " +
+                                Megabytes(RecordFileSizeLimit) +
+                                ", more than any record; the next run sets it aside";
+            break;
+        case RecordFileRead::Failed:
+            result.unreadable = folder.Problem();
+            break;
+    }
+    return result;
 }
 
 }  // namespace fu

@@ -1,7 +1,9 @@
 // @brief The record file: where it lives, appending a run to it, and reading it back.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,7 +19,6 @@ inline constexpr std::size_t RecordedRunLimit = 50;
 /// A record file larger than this is not read (no run line comes near it): it is set aside.
 inline constexpr std::uintmax_t RecordFileSizeLimit = 16 * 1024 * 1024;
 inline constexpr const char* RecordFileName = "updates.jsonl";
-inline constexpr const char* DamagedRecordFileName = "updates.jsonl.damaged";
 
 /// Reads an environment variable; empty when it is unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -29,20 +30,42 @@ std::optional<std::string> ProcessEnvironment(const char* name);
 /// Empty when the environment names no home at all.
 std::optional<std::filesystem::path> DefaultRecordFile(const EnvironmentLookup& environment);
 
+/// A writer waits this long for another writer's lock before it gives up.
+inline constexpr std::chrono::milliseconds RecordLockWait{10'000};
+/// The newest this many set-aside files of damaged lines are kept.
+inline constexpr std::size_t SetAsideFileLimit = 5;
+
 /// How appending went. `problem` says why nothing was written, or what was set aside.
 struct RecordWrite {
     bool written = false;
-    bool setAside = false;  // a damaged record was renamed to updates.jsonl.damaged
+    bool setAside = false;  // damaged lines (or a record too large to read) were set aside
     std::string problem;
 };
 
-/// Appends one run, keeps the newest RecordedRunLimit runs, and replaces the file in one rename
-/// so a reader never sees half of it. Creates the folder (private to the user). A damaged file
-/// is renamed aside first, over an older one, and a fresh record started. Never throws.
-RecordWrite AppendRunRecord(const std::filesystem::path& file, const RunRecord& record);
+/// What appending may be told; the defaults are the program's.
+struct RecordWriteOptions {
+    std::chrono::milliseconds lockWait = RecordLockWait;
+    std::size_t runLimit = RecordedRunLimit;
+};
 
-/// The runs in the file, oldest first; empty when there is none or it cannot be read.
-/// `damaged` is set when some line is not a record (nothing is then returned).
-std::vector<RunRecord> ReadRunRecords(const std::filesystem::path& file, bool* damaged = nullptr);
+/// Appends one run, keeps the newest `runLimit` runs, and replaces the file in one rename of a
+/// fresh file, so a reader never sees half of it and a failed write leaves the earlier one whole.
+/// Writers take turns on a lock in the folder; one that waits longer than `lockWait` gives up.
+/// Creates the folder (private to the user). Lines that are not runs are moved to a file named
+/// <record>.damaged-<UTC time> and the good ones kept. A link or anything but a regular file of
+/// this account at one of the record's names, or at its folder, is refused and left as it is.
+/// Never throws.
+RecordWrite AppendRunRecord(const std::filesystem::path& file, const RunRecord& record,
+                            const RecordWriteOptions& options = {});
+
+/// What reading the record found.
+struct RecordRead {
+    std::vector<RunRecord> runs;   // oldest first
+    std::size_t damagedLines = 0;  // lines that are not runs; the next write sets them aside
+    std::string unreadable;        // why the record could not be read at all; empty when it was
+};
+
+/// The runs in the file. A missing file (or folder) is no runs and no problem.
+RecordRead ReadRunRecords(const std::filesystem::path& file);
 
 }  // namespace fu

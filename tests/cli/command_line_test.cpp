@@ -129,7 +129,8 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
         }
         EXPECT_EQ(rig.err.str(), "");
         // Every run that went for the bootloader leaves one line; "not allowed" never ran.
-        EXPECT_EQ(ReadRunRecords(*rig.commandLine.recordFile).size(), row.exitCode == 4 ? 0u : 1u);
+        EXPECT_EQ(ReadRunRecords(*rig.commandLine.recordFile).runs.size(),
+                  row.exitCode == 4 ? 0u : 1u);
     }
 }
 
@@ -209,7 +210,7 @@ TEST(CommandLineUpdate, CtrlCMidTransferSendsTheEndCommandThenExits130) {
     EXPECT_LE(commands.size(), 102u);
     EXPECT_EQ(commands.back(), CommandCode(IspCommand::RunAprom));
     EXPECT_NE(rig.out.str().find("told to end the update"), std::string::npos) << rig.out.str();
-    const std::vector<RunRecord> runs = ReadRunRecords(*rig.commandLine.recordFile);
+    const std::vector<RunRecord> runs = ReadRunRecords(*rig.commandLine.recordFile).runs;
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].result, "Interrupted");
     // The SIGINT handler is given back: a later Ctrl-C is the shell's again.

@@ -3,6 +3,7 @@
 #include "cli/report.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -174,7 +175,19 @@ TEST(ProblemReport, ADamagedRecordIsSaidNotRead) {
     ReportRig rig;
     rig.system.Write("home/someone/.local/state/fu/updates.jsonl", "{not json\n");
     const std::string report = rig.Report();
-    EXPECT_NE(report.find("(damaged; the next run sets it aside)"), std::string::npos) << report;
+    EXPECT_NE(report.find("(0 runs; 1 damaged line, set aside by the next run)"), std::string::npos)
+        << report;
+}
+
+TEST(ProblemReport, ARecordThatCannotBeReadIsSaidSoWithItsReasonNotAsNoRuns) {
+    ReportRig rig;
+    rig.system.Write("home/someone/.local/state/fu/.keep", "");
+    ASSERT_EQ(mkfifo(rig.inputs.recordFile->c_str(), 0600), 0);
+    const std::string report = rig.Report();
+    const auto record = report.substr(report.find("Record: "));
+    EXPECT_EQ(record.substr(0, record.find('\n')),
+              "Record: ~/.local/state/fu/updates.jsonl (cannot be read: "
+              "~/.local/state/fu/updates.jsonl is a FIFO; it was left as it is)");
 }
 
 }  // namespace

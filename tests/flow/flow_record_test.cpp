@@ -18,7 +18,7 @@ TEST(FlowRecord, AFailedRunLeavesItsLine) {
     rig.controller.InjectFault(Fault(SimFault::UnplugAfter, 20));
     flow.PressUpdate();  // returns once the run has returned, its record written
 
-    const auto runs = ReadRunRecords(folder.path / "firmware-updater" / "updates.jsonl");
+    const auto runs = ReadRunRecords(folder.path / "firmware-updater" / "updates.jsonl").runs;
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].result, "Unplugged");
     EXPECT_EQ(runs[0].devicePath, SimBackend::BootloaderPath);

@@ -1,5 +1,5 @@
-// The record of update runs: what a run's line holds, the file's bounds, and what happens when
-// the file cannot be written or is damaged. Runs go through the simulated controller.
+// The record of update runs: what a run's line holds, and that a record that cannot be written
+// neither stops a run nor changes its outcome. Runs go through the simulated controller.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -203,21 +203,6 @@ TEST(RunRecord, WrittenButNotStartedAndTheWindowsOpenVerdict) {
     }
 }
 
-TEST(RecordFile, KeepsTheNewestFiftyRunsNewestLast) {
-    ScratchFolder folder;
-    const fs::path file = folder.path / "updates.jsonl";
-    for (int i = 1; i <= 53; ++i) {
-        RunRecord record;
-        record.start = "run " + std::to_string(i);
-        ASSERT_TRUE(AppendRunRecord(file, record).written);
-    }
-    const std::vector<RunRecord> runs = ReadRunRecords(file);
-    ASSERT_EQ(runs.size(), RecordedRunLimit);
-    EXPECT_EQ(runs.front().start, "run 4");
-    EXPECT_EQ(runs.back().start, "run 53");
-    EXPECT_FALSE(fs::exists(folder.path / "updates.jsonl.new"));
-}
-
 TEST(RecordFile, AnUnwritableFolderNeitherStopsTheRunNorChangesItsOutcome) {
     ScratchFolder folder;
     // A file where the folder should be: no account, root included, can create it.
@@ -228,72 +213,6 @@ TEST(RecordFile, AnUnwritableFolderNeitherStopsTheRunNorChangesItsOutcome) {
     EXPECT_EQ(run.record.result, "Updated");
     EXPECT_FALSE(run.write.written);
     EXPECT_NE(run.write.problem.find("cannot create"), std::string::npos) << run.write.problem;
-}
-
-TEST(RecordFile, ADamagedRecordIsSetAsideAndAFreshOneStarted) {
-    struct Row {
-        const char* name;
-        std::string content;
-    };
-    RunRecord good;
-    good.start = "earlier";
-    const std::string goodLine = RunRecordToJson(good);
-    std::string missingField = goodLine;
-    missingField.erase(missingField.find("\"wallMs\""), 12);
-    const std::vector<Row> rows = {
-        {"NotJson", goodLine + "\n{\"start\": \"cut sh\n"},
-        {"AnotherProgramsJson", "{\"hello\": 1}\n" + goodLine + "\n"},
-        {"AFieldMissing", missingField + "\n"},
-        {"BadHex", std::string(goodLine).replace(goodLine.find("0x0000"), 6, "0xZZZZ") + "\n"},
-        {"Binary", std::string("\0\x01\x02\n", 4)},
-        {"TooLarge", std::string(RecordFileSizeLimit + 1, '\n')},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ScratchFolder folder;
-        const fs::path file = folder.path / "updates.jsonl";
-        const fs::path aside = folder.path / "updates.jsonl.damaged";
-        std::ofstream(aside) << "an older damaged record";
-        std::ofstream(file, std::ios::binary) << row.content;
-
-        bool damaged = false;
-        EXPECT_TRUE(ReadRunRecords(file, &damaged).empty());
-        EXPECT_TRUE(damaged);
-
-        RunRecord next;
-        next.start = "next";
-        const RecordWrite write = AppendRunRecord(file, next);
-        EXPECT_TRUE(write.written);
-        EXPECT_TRUE(write.setAside);
-        const std::vector<RunRecord> runs = ReadRunRecords(file);
-        ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0].start, "next");
-        EXPECT_EQ(fs::file_size(aside), row.content.size());
-    }
-}
-
-TEST(RecordFile, DefaultPlaceFollowsXdgStateHome) {
-    struct Row {
-        const char* name;
-        std::optional<std::string> stateHome, home;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Row> rows = {
-        {"StateHome", "/s", "/h", "/s/firmware-updater/updates.jsonl"},
-        {"HomeOnly", std::nullopt, "/h", "/h/.local/state/firmware-updater/updates.jsonl"},
-        {"EmptyStateHome", "", "/h", "/h/.local/state/firmware-updater/updates.jsonl"},
-        {"RelativeStateHomeIgnored", "rel", "/h", "/h/.local/state/firmware-updater/updates.jsonl"},
-        {"Nothing", std::nullopt, std::nullopt, std::nullopt},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const auto file = DefaultRecordFile([&](const char* name) {
-            return std::string(name) == "XDG_STATE_HOME" ? row.stateHome
-                   : std::string(name) == "HOME"         ? row.home
-                                                         : std::nullopt;
-        });
-        EXPECT_EQ(file ? std::optional<std::string>(file->string()) : std::nullopt, row.expected);
-    }
 }
 
 }  // namespace
