@@ -1,6 +1,7 @@
 # The project's vocabulary: each target installs what it needs, then builds with the CMake presets.
 # `run` and `demo` build only their program; the other targets build the whole tree.
 .PHONY: all build run demo test test-asan reader-test bench fuzz screenshots art kernel-test package clean
+.PHONY: lint
 .PHONY: windows windows-test
 
 # Builds run as many jobs as the machine has cores unless the caller says otherwise.
@@ -32,6 +33,13 @@ demo:
 test: build
 	scripts/install-deps a11y
 	ctest --preset default -LE orca
+
+# clang-format's check over every C++ file, clang-tidy (.clang-tidy) over every Linux source: the
+# lint build only configures, with the Qt view's sources each its own unit in compile_commands.json.
+lint:
+	scripts/install-deps build lint
+	cmake --preset lint
+	scripts/lint
 
 # What a real Orca says on each screen; apart from `test`, as it did not pass ten runs in ten
 # every time on a loaded 2-core machine (docs/testing.md, "Screen readers"). There Orca's own
@@ -119,4 +127,4 @@ windows-test: build windows
 	tests/windows/run-wine-window-tests
 
 clean:
-	rm -rf build build-asan build-fuzz build-windows
+	rm -rf build build-asan build-fuzz build-lint build-windows

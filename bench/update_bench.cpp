@@ -34,7 +34,9 @@ class NullProgress final : public ProgressPort {
 duration<double> ProcessorTime() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
+    const auto seconds = [](timeval t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return duration<double>(seconds(usage.ru_utime) + seconds(usage.ru_stime));
 }
 

@@ -7,6 +7,7 @@
 // as it is handled; the longest wait of a probe is the figure.
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -97,7 +98,7 @@ void MeasureMessageGaps(QApplication& application) {
     QTimer::singleShot(2000, &window, [&] {
         probe.Start();
         pressed = Clock::now();
-        window.updateButton->click();
+        window.findChild<QPushButton*>(QStringLiteral("updateButton"))->click();
         runReturned = Clock::now();
     });
     QApplication::exec();
@@ -133,7 +134,7 @@ void MeasureCloseMidWait() {
             closeAsked = Clock::now();
             window.close();
         });
-        window.updateButton->click();
+        window.findChild<QPushButton*>(QStringLiteral("updateButton"))->click();
         closed = Clock::now();
         if (window.isVisible()) std::printf("the window did not close\n");
         QApplication::quit();

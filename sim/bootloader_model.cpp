@@ -98,6 +98,20 @@ bool BootloaderModel::HoldsWholeImage() const {
     return imageKnown_ && fits && image_.received >= image_.length;
 }
 
+void BootloaderModel::EraseAndProgramFirstChunk(
+    std::span<const std::uint8_t, wire::PacketBytes> packet) {
+    EraseAprom();
+    AnnounceImage(wire::Get32(packet, wire::ParameterAt), wire::Get32(packet, wire::LengthAt));
+    Program(
+        packet.subspan(wire::FirstChunkAt, std::min<std::size_t>(FirstChunkSize, image_.length)));
+}
+
+void BootloaderModel::ProgramContinuation(std::span<const std::uint8_t, wire::PacketBytes> packet) {
+    // A continuation without an image in progress, or past its end, writes nothing.
+    const std::uint32_t left = imageKnown_ ? image_.length - image_.received : 0;
+    Program(packet.subspan(wire::ParameterAt, std::min<std::size_t>(ContinuationChunkSize, left)));
+}
+
 BootloaderResponse BootloaderModel::HandlePacket(
     std::span<const std::uint8_t, wire::PacketBytes> packet) {
     BootloaderResponse response;
@@ -108,7 +122,8 @@ BootloaderResponse BootloaderModel::HandlePacket(
     const bool reportsChecksum =
         version_ >= FirstVersionWithChecksumInReply && version_ <= LastVersionWithChecksumInReply;
 
-    switch (static_cast<wire::Command>(wire::Get32(packet, wire::CommandAt))) {
+    const auto command = static_cast<wire::Command>(wire::Get32(packet, wire::CommandAt));
+    switch (command) {
         case wire::Command::Run:
             response.endRequested = true;
             return response;
@@ -125,29 +140,18 @@ BootloaderResponse BootloaderModel::HandlePacket(
         case wire::Command::SetFlashSize:
             flashSize_ = wire::Get32(packet, wire::ParameterAt);
             break;
-        case wire::Command::EraseAndProgram: {
-            EraseAprom();
-            AnnounceImage(wire::Get32(packet, wire::ParameterAt),
-                          wire::Get32(packet, wire::LengthAt));
-            Program(packet.subspan(wire::FirstChunkAt,
-                                   std::min<std::size_t>(FirstChunkSize, image_.length)));
+        case wire::Command::EraseAndProgram:
+        case wire::Command::Continuation:
+            if (command == wire::Command::EraseAndProgram) {
+                EraseAndProgramFirstChunk(packet);
+            } else {
+                ProgramContinuation(packet);
+            }
             if (reportsChecksum) {
                 put16(ImageChecksum());
                 response.carriesChecksum = true;
             }
             break;
-        }
-        case wire::Command::Continuation: {
-            // A continuation without an image in progress, or past its end, writes nothing.
-            const std::uint32_t left = imageKnown_ ? image_.length - image_.received : 0;
-            Program(packet.subspan(wire::ParameterAt,
-                                   std::min<std::size_t>(ContinuationChunkSize, left)));
-            if (reportsChecksum) {
-                put16(ImageChecksum());
-                response.carriesChecksum = true;
-            }
-            break;
-        }
         case wire::Command::Resend:
             // The host saw a damaged reply: the last chunk is taken back and comes again.
             image_.received -= lastChunk_;

@@ -82,6 +82,9 @@ class BootloaderModel {
 
   private:
     void Program(std::span<const std::uint8_t> chunk);
+    // The erase-and-program command's work, then a continuation's: each programs its chunk.
+    void EraseAndProgramFirstChunk(std::span<const std::uint8_t, wire::PacketBytes> packet);
+    void ProgramContinuation(std::span<const std::uint8_t, wire::PacketBytes> packet);
     void AnnounceImage(std::uint32_t startAddress, std::uint32_t length);
     /// Where the announced image's checksum range ends (page-rounded, clipped to APROM).
     std::uint64_t ImageRangeEnd() const;

@@ -16,6 +16,7 @@ constexpr std::size_t DataInReport = 1 + wire::AnswerAt;
 template <typename Notify>
 void NotifyAll(const std::vector<SimObserver*>& observers, Notify notify) {
     // A copy, so an observer may remove itself while it is told.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::vector<SimObserver*> copy = observers;
     for (SimObserver* observer : copy) notify(*observer);
 }

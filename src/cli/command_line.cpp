@@ -154,14 +154,9 @@ int Report(CommandLineSystem& system) {
     return Code(ExitCode::Updated);
 }
 
-int Update(CommandLineSystem& system, std::chrono::seconds wait) {
-    InterruptScope interrupt;
-    StopWatch stop([&interrupt] { return interrupt.Requested(); });
-    const auto interrupted = [&] {
-        system.out << "Stopped.\n";
-        return Code(ExitCode::Interrupted);
-    };
-
+// Waits for the bootloader, counting down on a terminal, saying once how long otherwise.
+BootloaderSearch WaitShowingCountdown(CommandLineSystem& system, std::chrono::seconds wait,
+                                      StopWatch& stop) {
     bool shown = false;
     const BootloaderSearch search =
         UpdateService::WaitForBootloader(system.backend, system.clock, wait, &stop, [&](long left) {
@@ -174,32 +169,11 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
             shown = true;
         });
     if (system.terminal && shown) system.out << "\n";
-    if (search == BootloaderSearch::Stopped) return interrupted();
-    if (search == BootloaderSearch::NotAllowed) {
-        // The window's words: its message, and the steps its picture shows.
-        const NotAllowedWords& words = PlatformNotAllowedWords();
-        system.out << words.lettering << "\n"
-                   << words.picture << " firmware-updater --report says more.\n";
-        return Code(ExitCode::NotAllowed);
-    }
+    return search;
+}
 
-    IspLink link(system.clock);
-    IspConnection connection;
-    auto image = std::make_unique<FirmwareImage>();
-    IspSession session{system.backend,          link, connection, *image, system.firmwareLines,
-                       system.expectedChecksum, stop};
-
-    TextProgress progress(system, ImageLength(system));
-    UpdateSettings settings;
-    settings.recordFile = system.recordFile;
-    settings.programVersion = system.programVersion;
-    settings.imageCaption = system.imageCaption;
-    UpdateService service(std::move(settings));
-    RunRequest request;
-    request.awaitApplication = true;
-    request.stop = &stop;
-    const UpdateResult run = service.Run(session, progress, nullptr, request);
-    progress.Finish();
+// Says how the run ended and gives its exit code.
+int ReportRun(CommandLineSystem& system, const UpdateResult& run) {
     if (!run.write.problem.empty()) {
         system.err << "firmware-updater: the record: " << run.write.problem << "\n";
     }
@@ -226,6 +200,43 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     return Code(ExitCodeFor(reason));
 }
 
+int Update(CommandLineSystem& system, std::chrono::seconds wait) {
+    InterruptScope interrupt;
+    StopWatch stop([&interrupt] { return interrupt.Requested(); });
+
+    const BootloaderSearch search = WaitShowingCountdown(system, wait, stop);
+    if (search == BootloaderSearch::Stopped) {
+        system.out << "Stopped.\n";
+        return Code(ExitCode::Interrupted);
+    }
+    if (search == BootloaderSearch::NotAllowed) {
+        // The window's words: its message, and the steps its picture shows.
+        const NotAllowedWords& words = PlatformNotAllowedWords();
+        system.out << words.lettering << "\n"
+                   << words.picture << " firmware-updater --report says more.\n";
+        return Code(ExitCode::NotAllowed);
+    }
+
+    IspLink link(system.clock);
+    IspConnection connection;
+    auto image = std::make_unique<FirmwareImage>();
+    IspSession session{system.backend,          link, connection, *image, system.firmwareLines,
+                       system.expectedChecksum, stop};
+
+    TextProgress progress(system, ImageLength(system));
+    UpdateSettings settings;
+    settings.recordFile = system.recordFile;
+    settings.programVersion = system.programVersion;
+    settings.imageCaption = system.imageCaption;
+    UpdateService service(std::move(settings));
+    RunRequest request;
+    request.awaitApplication = true;
+    request.stop = &stop;
+    const UpdateResult run = service.Run(session, progress, nullptr, request);
+    progress.Finish();
+    return ReportRun(system, run);
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem& system) {
@@ -236,7 +247,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem&
         if (argument == "--list" || argument == "--update" || argument == "--report" ||
             argument == "--version" || argument == "--help") {
             if (!command.empty()) {
-                return WrongArgument(system, command + " and " + argument + " do not go together");
+                std::string message = command;
+                message.append(" and ").append(argument).append(" do not go together");
+                return WrongArgument(system, message);
             }
             command = argument;
         } else if (argument == "--wait" || argument.rfind("--wait=", 0) == 0) {

@@ -130,108 +130,124 @@ std::string ReceiverFormName(std::uint16_t vendorId, std::uint16_t productId) {
     return {};
 }
 
-void WriteProblemReport(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
-    const fs::path root = system.Root();
-    const auto env = [&](const char* name) { return system.Environment(name).value_or(""); };
+namespace {
 
-    out << "firmware-updater " << inputs.programVersion << "\n";
-    out << "Image: " << inputs.imageCaption << ", checksum 0x" << Hex4(inputs.imageChecksum) << ", "
-        << inputs.imageLength << " bytes\n";
+// What each receiver node's lines need to say why this account may not open it.
+struct AccessContext {
+    std::uint32_t userId = 0;
+    std::vector<std::string> seats;
+    bool overSsh = false;
+    std::string rule;  // the installed rule's path, empty when none is
+};
 
+void WriteSystem(std::ostream& out, const fs::path& root) {
     const auto release = KeyValues(root / "etc/os-release");
     const auto pretty = release.find("PRETTY_NAME");
     out << "System: " << (pretty != release.end() ? pretty->second : "unknown") << ", kernel "
         << FirstLine(root / "proc/sys/kernel/osrelease") << "\n";
+}
 
-    const std::string sessionType = env("XDG_SESSION_TYPE");
-    const bool overSsh = !env("SSH_CONNECTION").empty() || !env("SSH_TTY").empty();
-    out << "Session: " << (sessionType.empty() ? "unknown" : sessionType)
-        << (env("WAYLAND_DISPLAY").empty() ? "" : ", Wayland display")
-        << (env("DISPLAY").empty() ? "" : ", X11 display") << (overSsh ? ", over ssh" : "") << "\n";
-    const std::string platform = env("QT_QPA_PLATFORM");
-    out << "Qt: " << (inputs.qtVersion.empty() ? "none" : inputs.qtVersion) << ", platform "
-        << (platform.empty() ? "chosen from the session" : platform);
-    // Which platforms Qt can choose from: a Wayland session without the wayland plugin runs
-    // the window through XWayland.
-    if (!inputs.qtPluginFolder.empty()) {
-        std::vector<std::string> plugins;
-        std::error_code error;
-        const fs::path folder =
-            root / fs::path(inputs.qtPluginFolder).relative_path() / "platforms";
-        for (const auto& entry : fs::directory_iterator(folder, error)) {
-            std::string name = entry.path().stem().string();
-            if (name.rfind("libq", 0) == 0) plugins.push_back(name.substr(4));
-        }
-        std::sort(plugins.begin(), plugins.end());
-        out << "; platform plugins:";
-        for (const std::string& plugin : plugins) out << " " << plugin;
-        if (plugins.empty()) out << " none found";
+// Which platforms Qt can choose from: a Wayland session without the wayland plugin runs the
+// window through XWayland.
+void WritePlatformPlugins(std::ostream& out, const fs::path& root,
+                          const std::string& pluginFolder) {
+    std::vector<std::string> plugins;
+    std::error_code error;
+    const fs::path folder = root / fs::path(pluginFolder).relative_path() / "platforms";
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().stem().string();
+        if (name.rfind("libq", 0) == 0) plugins.push_back(name.substr(4));
     }
-    out << "\n";
+    std::sort(plugins.begin(), plugins.end());
+    out << "; platform plugins:";
+    for (const std::string& plugin : plugins) out << " " << plugin;
+    if (plugins.empty()) out << " none found";
+}
 
-    const std::uint32_t userId = system.UserId();
-    const std::vector<std::string> seats = SeatsOf(root, userId);
-    out << "This account: uid " << userId << ", "
-        << (seats.empty() ? std::string("active at no seat") : "active at " + seats.front())
-        << "\n";
-
-    std::string rule;
+std::string InstalledRule(const fs::path& root) {
     std::error_code error;
     for (const char* folder : RuleFolders) {
         if (fs::exists(root / folder / UdevRuleName, error)) {
-            rule = "/" + std::string(folder) + "/" + UdevRuleName;
+            return "/" + std::string(folder) + "/" + UdevRuleName;
+        }
+    }
+    return {};
+}
+
+// The ACL's entries; says whether one gives this account reading and writing.
+bool WriteAcl(std::ostream& out, const NodeFacts& facts, std::uint32_t userId) {
+    if (facts.aclUsers.empty()) out << "none";
+    bool aclNamesUs = false;
+    for (std::size_t i = 0; i < facts.aclUsers.size(); ++i) {
+        const AclUser& user = facts.aclUsers[i];
+        aclNamesUs = aclNamesUs || (user.userId == userId && user.read && user.write);
+        out << (i ? ", " : "") << "user " << user.userId << ":" << (user.read ? "r" : "-")
+            << (user.write ? "w" : "-");
+    }
+    out << "\n";
+    return aclNamesUs;
+}
+
+void WriteWhyNotOpen(std::ostream& out, const AccessContext& access, bool aclNamesUs) {
+    out << "    this account may not open it: ";
+    if (access.rule.empty()) {
+        out << "no rule: " << UdevRuleName << " is not installed, so no one at the seat is "
+            << "given access\n";
+    } else if (access.seats.empty() && access.overSsh) {
+        out << "a session without a seat (ssh): the rule gives access only to the user at "
+            << "the seat; run it from the desktop session\n";
+    } else if (access.seats.empty()) {
+        out << "no seat: no session of this account is active at a seat, and the rule "
+            << "gives access only to the user at the seat\n";
+    } else if (!aclNamesUs) {
+        out << "the node's ACL does not name this account: reload udev's rules, then "
+            << "unplug the receiver and plug it in again\n";
+    } else {
+        out << "unknown (the ACL names this account)\n";
+    }
+}
+
+void WriteReceiverNode(std::ostream& out, const SystemView& system, const ReceiverNode& node,
+                       const AccessContext& access) {
+    const std::string path = "/dev/" + node.name;
+    out << "  " << path << "  " << Hex4(node.vendorId) << ":" << Hex4(node.productId) << " ("
+        << ReceiverFormName(node.vendorId, node.productId) << ")";
+    if (!node.productName.empty()) out << "  \"" << node.productName << "\"";
+    out << "  serial " << Shortened(node.serial) << "\n";
+    const std::optional<NodeFacts> facts = system.Node(system.Root() / "dev" / node.name);
+    if (!facts) {
+        out << "    no device node: udev has not made it (yet)\n";
+        return;
+    }
+    out << "    owner " << system.UserName(facts->ownerId) << ":"
+        << system.GroupName(facts->groupId) << ", mode " << Mode(facts->mode) << ", ACL ";
+    const bool aclNamesUs = WriteAcl(out, *facts, access.userId);
+    if (facts->canOpen) {
+        out << "    this account may open it\n";
+        return;
+    }
+    WriteWhyNotOpen(out, access, aclNamesUs);
+}
+
+void WriteRun(std::ostream& out, const RunRecord& run) {
+    out << "  " << run.start << "  " << run.result;
+    if (!run.why.empty()) out << ": " << run.why;
+    out << "\n    " << (run.devicePath.empty() ? "no device" : run.devicePath);
+    if (run.bootloaderVersion) {
+        out << ", bootloader version " << static_cast<unsigned>(*run.bootloaderVersion);
+    }
+    if (run.deviceId) out << ", device ID " << HexValue(*run.deviceId, 8);
+    out << ", last error " << run.lastError << ", " << run.wallTime.count() << " ms";
+    for (const StageRecord& stage : run.stages) {
+        if (stage.outcome != "ok") {
+            out << ", " << stage.outcome << " in " << stage.stage;
             break;
         }
     }
-    out << "udev rule: " << (rule.empty() ? std::string("not installed") : "installed, " + rule)
-        << "\n";
+    out << "\n";
+}
 
-    const std::vector<ReceiverNode> nodes = ReceiverNodes(root);
-    out << "Receiver nodes: " << (nodes.empty() ? "none" : std::to_string(nodes.size())) << "\n";
-    for (const ReceiverNode& node : nodes) {
-        const std::string path = "/dev/" + node.name;
-        out << "  " << path << "  " << Hex4(node.vendorId) << ":" << Hex4(node.productId) << " ("
-            << ReceiverFormName(node.vendorId, node.productId) << ")";
-        if (!node.productName.empty()) out << "  \"" << node.productName << "\"";
-        out << "  serial " << Shortened(node.serial) << "\n";
-        const std::optional<NodeFacts> facts = system.Node(root / "dev" / node.name);
-        if (!facts) {
-            out << "    no device node: udev has not made it (yet)\n";
-            continue;
-        }
-        out << "    owner " << system.UserName(facts->ownerId) << ":"
-            << system.GroupName(facts->groupId) << ", mode " << Mode(facts->mode) << ", ACL ";
-        if (facts->aclUsers.empty()) out << "none";
-        bool aclNamesUs = false;
-        for (std::size_t i = 0; i < facts->aclUsers.size(); ++i) {
-            const AclUser& user = facts->aclUsers[i];
-            aclNamesUs = aclNamesUs || (user.userId == userId && user.read && user.write);
-            out << (i ? ", " : "") << "user " << user.userId << ":" << (user.read ? "r" : "-")
-                << (user.write ? "w" : "-");
-        }
-        out << "\n";
-        if (facts->canOpen) {
-            out << "    this account may open it\n";
-            continue;
-        }
-        out << "    this account may not open it: ";
-        if (rule.empty()) {
-            out << "no rule: " << UdevRuleName << " is not installed, so no one at the seat is "
-                << "given access\n";
-        } else if (seats.empty() && overSsh) {
-            out << "a session without a seat (ssh): the rule gives access only to the user at "
-                << "the seat; run it from the desktop session\n";
-        } else if (seats.empty()) {
-            out << "no seat: no session of this account is active at a seat, and the rule "
-                << "gives access only to the user at the seat\n";
-        } else if (!aclNamesUs) {
-            out << "the node's ACL does not name this account: reload udev's rules, then "
-                << "unplug the receiver and plug it in again\n";
-        } else {
-            out << "unknown (the ACL names this account)\n";
-        }
-    }
-
+void WriteRecord(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
     if (!inputs.recordFile) {
         out << "Record: none (no home folder)\n";
         return;
@@ -258,24 +274,50 @@ void WriteProblemReport(std::ostream& out, const SystemView& system, const Repor
     }
     out << ")\n";
     const std::size_t first = runs.size() > ReportedRunCount ? runs.size() - ReportedRunCount : 0;
-    for (std::size_t i = first; i < runs.size(); ++i) {
-        const RunRecord& run = runs[i];
-        out << "  " << run.start << "  " << run.result;
-        if (!run.why.empty()) out << ": " << run.why;
-        out << "\n    " << (run.devicePath.empty() ? "no device" : run.devicePath);
-        if (run.bootloaderVersion) {
-            out << ", bootloader version " << static_cast<unsigned>(*run.bootloaderVersion);
-        }
-        if (run.deviceId) out << ", device ID " << HexValue(*run.deviceId, 8);
-        out << ", last error " << run.lastError << ", " << run.wallTime.count() << " ms";
-        for (const StageRecord& stage : run.stages) {
-            if (stage.outcome != "ok") {
-                out << ", " << stage.outcome << " in " << stage.stage;
-                break;
-            }
-        }
-        out << "\n";
-    }
+    for (std::size_t i = first; i < runs.size(); ++i) WriteRun(out, runs[i]);
+}
+
+}  // namespace
+
+void WriteProblemReport(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
+    const fs::path root = system.Root();
+    const auto env = [&](const char* name) { return system.Environment(name).value_or(""); };
+
+    out << "firmware-updater " << inputs.programVersion << "\n";
+    out << "Image: " << inputs.imageCaption << ", checksum 0x" << Hex4(inputs.imageChecksum) << ", "
+        << inputs.imageLength << " bytes\n";
+    WriteSystem(out, root);
+
+    AccessContext access;
+    const std::string sessionType = env("XDG_SESSION_TYPE");
+    access.overSsh = !env("SSH_CONNECTION").empty() || !env("SSH_TTY").empty();
+    out << "Session: " << (sessionType.empty() ? "unknown" : sessionType)
+        << (env("WAYLAND_DISPLAY").empty() ? "" : ", Wayland display")
+        << (env("DISPLAY").empty() ? "" : ", X11 display") << (access.overSsh ? ", over ssh" : "")
+        << "\n";
+    const std::string platform = env("QT_QPA_PLATFORM");
+    out << "Qt: " << (inputs.qtVersion.empty() ? "none" : inputs.qtVersion) << ", platform "
+        << (platform.empty() ? "chosen from the session" : platform);
+    if (!inputs.qtPluginFolder.empty()) WritePlatformPlugins(out, root, inputs.qtPluginFolder);
+    out << "\n";
+
+    access.userId = system.UserId();
+    access.seats = SeatsOf(root, access.userId);
+    out << "This account: uid " << access.userId << ", "
+        << (access.seats.empty() ? std::string("active at no seat")
+                                 : "active at " + access.seats.front())
+        << "\n";
+
+    access.rule = InstalledRule(root);
+    out << "udev rule: "
+        << (access.rule.empty() ? std::string("not installed") : "installed, " + access.rule)
+        << "\n";
+
+    const std::vector<ReceiverNode> nodes = ReceiverNodes(root);
+    out << "Receiver nodes: " << (nodes.empty() ? "none" : std::to_string(nodes.size())) << "\n";
+    for (const ReceiverNode& node : nodes) WriteReceiverNode(out, system, node, access);
+
+    WriteRecord(out, system, inputs);
 }
 
 }  // namespace fu

@@ -63,11 +63,14 @@ inline constexpr std::array<PictureDesign, 20> PictureDesigns{{
     ScenePictureAt("Image12", "failure", "failure", Scene::Failure),
     StripPictureAt("Image13", "plugInStrip", "plug-in-strip", {104, 424, 449, 38}, Strip::PlugIn),
     StripPictureAt("Image14", "readyStrip", "ready-strip", {0, 415, 640, 36}, Strip::Ready),
-    StripPictureAt("Image15", "updatingStrip", "updating-strip", {160, 420, 366, 43}, Strip::Updating),
+    StripPictureAt("Image15", "updatingStrip", "updating-strip", {160, 420, 366, 43},
+                   Strip::Updating),
     StripPictureAt("Image16", "successStrip", "success-strip", {200, 395, 242, 55}, Strip::Success),
     StripPictureAt("Image17", "failureStrip", "failure-strip", {232, 407, 184, 55}, Strip::Failure),
-    ScenePictureAt("Image18", "applicationRunning1", "application-running-1", Scene::ApplicationRunning, 0),
-    ScenePictureAt("Image19", "applicationRunning2", "application-running-2", Scene::ApplicationRunning, 1),
+    ScenePictureAt("Image18", "applicationRunning1", "application-running-1",
+                   Scene::ApplicationRunning, 0),
+    ScenePictureAt("Image19", "applicationRunning2", "application-running-2",
+                   Scene::ApplicationRunning, 1),
     ScenePictureAt("", "notAllowed", "not-allowed", Scene::NotAllowed),
 }};
 

@@ -100,6 +100,65 @@ std::string GeneratedSource(const std::vector<std::string_view>& lines, std::uin
     return out.str();
 }
 
+// Loads the image and checks what the build relies on: that it holds data and ends with its End
+// Of File record; says on stderr why not.
+bool ImageIsSound(const std::string& hexPath, const std::vector<std::string_view>& lines,
+                  std::uint16_t checksum) {
+    const auto image = std::make_unique<fu::FirmwareImage>();
+    fu::NoMessagePump pump;
+    fu::HexLoadFailure failure;
+    if (!fu::LoadFirmwareImage(*image, lines, pump, &failure)) {
+        std::cerr << hexPath;
+        if (failure.lineNumber != 0) std::cerr << ':' << failure.lineNumber;
+        std::cerr << ": error: " << failure.reason << '\n';
+        return false;
+    }
+    const std::size_t endOfFile = EndOfFileIndex(lines);
+    if (image->length == 0) {
+        std::cerr << hexPath << ':' << endOfFile + 1
+                  << ": error: the image holds no data before its End Of File record\n";
+        return false;
+    }
+    if (const auto after = RecordAfter(lines, endOfFile)) {
+        std::cerr << hexPath << ':' << *after + 1
+                  << ": error: a record after the End Of File record of line " << endOfFile + 1
+                  << " would never be loaded\n";
+        return false;
+    }
+    // Only a warning: the page model is how the known devices count, not something the program
+    // relies on, and the maker's stated value wins.
+    if (const std::uint16_t modelled = fu::PageRoundedChecksum(*image); modelled != checksum) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "warning: expected checksum %s, but a device that sums whole 512-byte "
+                      "pages would report %s",
+                      fu::HexValue(checksum, 4).c_str(), fu::HexValue(modelled, 4).c_str());
+        std::cerr << hexPath << ": " << message << '\n';
+    }
+
+    return true;
+}
+
+// Written beside the output and renamed over it, so that a build never reads half a file.
+bool WriteSourceFile(const std::filesystem::path& outputPath, const std::string& source) {
+    const std::filesystem::path partial = outputPath.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << source;
+        if (!out.flush()) {
+            std::cerr << partial.string() << ": error: cannot write the file\n";
+            return false;
+        }
+    }
+    std::error_code renameError;
+    std::filesystem::rename(partial, outputPath, renameError);
+    if (renameError) {
+        std::cerr << outputPath.string() << ": error: " << renameError.message() << '\n';
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,52 +197,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const auto image = std::make_unique<fu::FirmwareImage>();
-    fu::NoMessagePump pump;
-    fu::HexLoadFailure failure;
-    if (!fu::LoadFirmwareImage(*image, lines, pump, &failure)) {
-        std::cerr << hexPath;
-        if (failure.lineNumber != 0) std::cerr << ':' << failure.lineNumber;
-        std::cerr << ": error: " << failure.reason << '\n';
-        return 1;
-    }
-    const std::size_t endOfFile = EndOfFileIndex(lines);
-    if (image->length == 0) {
-        std::cerr << hexPath << ':' << endOfFile + 1
-                  << ": error: the image holds no data before its End Of File record\n";
-        return 1;
-    }
-    if (const auto after = RecordAfter(lines, endOfFile)) {
-        std::cerr << hexPath << ':' << *after + 1
-                  << ": error: a record after the End Of File record of line " << endOfFile + 1
-                  << " would never be loaded\n";
-        return 1;
-    }
-    // Only a warning: the page model is how the known devices count, not something the program
-    // relies on, and the maker's stated value wins.
-    if (const std::uint16_t modelled = fu::PageRoundedChecksum(*image); modelled != checksum) {
-        char message[160];
-        std::snprintf(message, sizeof message,
-                      "warning: expected checksum %s, but a device that sums whole 512-byte "
-                      "pages would report %s",
-                      fu::HexValue(checksum, 4).c_str(), fu::HexValue(modelled, 4).c_str());
-        std::cerr << hexPath << ": " << message << '\n';
-    }
-
-    const std::filesystem::path partial = outputPath.string() + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << GeneratedSource(lines, checksum, caption);
-        if (!out.flush()) {
-            std::cerr << partial.string() << ": error: cannot write the file\n";
-            return 1;
-        }
-    }
-    std::error_code renameError;
-    std::filesystem::rename(partial, outputPath, renameError);
-    if (renameError) {
-        std::cerr << outputPath.string() << ": error: " << renameError.message() << '\n';
-        return 1;
-    }
+    if (!ImageIsSound(hexPath, lines, checksum)) return 1;
+    if (!WriteSourceFile(outputPath, GeneratedSource(lines, checksum, caption))) return 1;
     return 0;
 }

@@ -11,7 +11,8 @@ std::string HexValue(std::uint32_t value, int digits) {
     std::string result = "0x";
     result.append(static_cast<std::size_t>(std::max(0, digits - static_cast<int>(end - text))),
                   '0');
-    for (const char* c = text; c != end; ++c) result += (*c >= 'a') ? *c - 'a' + 'A' : *c;
+    for (const char* c = text; c != end; ++c)
+        result += (*c >= 'a') ? static_cast<char>(*c - 'a' + 'A') : *c;
     return result;
 }
 

@@ -173,11 +173,16 @@ std::uint32_t ParseHexField(std::string_view line, std::size_t position, std::si
     return negative ? 0u - value : value;
 }
 
-bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, MessagePump& pump,
-                  HexLoadFailure* failure) {
-    capacity = std::min(capacity, image.bytes.size());
+namespace {
 
-    // First pass: the extent. Nothing is stored until it has reached an End Of File record.
+// What the first pass finds: where the data starts and how long it is.
+struct Extent {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
+// First pass: the extent. Nothing is stored until it has reached an End Of File record.
+bool MeasureExtent(HexLines lines, MessagePump& pump, HexLoadFailure* failure, Extent& extent) {
     bool endOfFile = false;
     bool seenData = false;
     std::uint32_t lowest = 0;
@@ -213,45 +218,65 @@ bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, Me
         pump.ProcessPendingMessages();
     }
     if (!endOfFile) return FailWithoutEndOfFile(failure, lines);
+    extent = {lowest, seenData ? highest - lowest + highestByteCount : 0};
+    return true;
+}
 
-    image.startAddress = lowest;
-    image.length = seenData ? highest - lowest + highestByteCount : 0;
+// Stores one data record's bytes at its place in the image and checks its sum.
+bool StoreDataRecord(std::string_view line, const Record& record, std::uint32_t address,
+                     std::size_t capacity, std::size_t lineNumber, FirmwareImage& image,
+                     HexLoadFailure* failure) {
+    std::uint8_t sum = static_cast<std::uint8_t>(record.byteCount + (record.address >> 8) +
+                                                 record.address + record.type);
+    std::uint32_t offset = address - image.startAddress;
+    // Summed in 64 bits, so that no offset near 2^32 can wrap past the bound.
+    if (offset >= capacity || std::uint64_t{offset} + record.byteCount > capacity) {
+        return Fail(failure, lineNumber, [&] {
+            return "data record at " + HexValue(address, 8) + " (" +
+                   std::to_string(record.byteCount) + " bytes) lies outside the " +
+                   HexValue(static_cast<std::uint32_t>(capacity), 0) + " bytes from " +
+                   HexValue(image.startAddress, 8);
+        });
+    }
+    std::size_t position = field::Data;
+    for (std::uint32_t i = 0; i < record.byteCount; ++i, position += 2) {
+        const std::uint8_t byte = DataByte(line, position);
+        image.bytes[offset++] = byte;
+        sum = static_cast<std::uint8_t>(sum + byte);
+    }
+    const auto expected = static_cast<std::uint8_t>(0u - sum);
+    const std::uint8_t written = DataByte(line, position);
+    if (written != expected) {
+        return Fail(failure, lineNumber, [&] {
+            return "data record checksum is " + HexValue(written, 2) + ", its contents give " +
+                   HexValue(expected, 2);
+        });
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadHexLines(HexLines lines, std::size_t capacity, FirmwareImage& image, MessagePump& pump,
+                  HexLoadFailure* failure) {
+    capacity = std::min(capacity, image.bytes.size());
+    Extent extent;
+    if (!MeasureExtent(lines, pump, failure, extent)) return false;
+    image.startAddress = extent.start;
+    image.length = extent.length;
 
     // Second pass: fill and verify. The bound is the capacity, not the length: a record below the
     // highest one may reach past the image's end, and is stored whole.
-    extended = {};
+    ExtendedAddress extended;
     std::fill_n(image.bytes.begin(), capacity, std::uint8_t{0});
     // The first pass has checked the shape of every line up to the End Of File record.
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string_view line = WithoutTrailingBlanks(lines[index]);
         const Record record = ReadRecordHeader(line);
         if (Is(record, RecordType::Data)) {
-            std::uint8_t sum = static_cast<std::uint8_t>(record.byteCount + (record.address >> 8) +
-                                                         record.address + record.type);
             const std::uint32_t address = extended.Apply(record.address);
-            std::uint32_t offset = address - image.startAddress;
-            // Summed in 64 bits, so that no offset near 2^32 can wrap past the bound.
-            if (offset >= capacity || std::uint64_t{offset} + record.byteCount > capacity) {
-                return Fail(failure, index + 1, [&] {
-                    return "data record at " + HexValue(address, 8) + " (" +
-                           std::to_string(record.byteCount) + " bytes) lies outside the " +
-                           HexValue(static_cast<std::uint32_t>(capacity), 0) + " bytes from " +
-                           HexValue(image.startAddress, 8);
-                });
-            }
-            std::size_t position = field::Data;
-            for (std::uint32_t i = 0; i < record.byteCount; ++i, position += 2) {
-                const std::uint8_t byte = DataByte(line, position);
-                image.bytes[offset++] = byte;
-                sum = static_cast<std::uint8_t>(sum + byte);
-            }
-            const auto expected = static_cast<std::uint8_t>(0u - sum);
-            const std::uint8_t written = DataByte(line, position);
-            if (written != expected) {
-                return Fail(failure, index + 1, [&] {
-                    return "data record checksum is " + HexValue(written, 2) +
-                           ", its contents give " + HexValue(expected, 2);
-                });
+            if (!StoreDataRecord(line, record, address, capacity, index + 1, image, failure)) {
+                return false;
             }
             pump.ProcessPendingMessages();
         } else if (Is(record, RecordType::EndOfFile)) {

@@ -7,6 +7,52 @@ namespace {
 
 constexpr std::uint8_t HighestKnownVersion = 38;
 
+bool SyncWithBootloader(IspLink& link, ProgressPort& progress) {
+    bool ok = SyncPacketNumber(link);
+    progress.SetPosition(progress_at::FirstSync);
+    if (!ok && !SyncPacketNumber(link)) return false;
+    ok = SyncPacketNumber(link);
+    progress.SetPosition(progress_at::SecondSync);
+    return ok;
+}
+
+// The bootloader's version, the device's ID and its configuration words, each checked as read.
+bool ReadIdentity(IspLink& link, IspConnection& connection, ProgressPort& progress) {
+    bool ok = SendCommand(link, IspCommand::GetVersion);
+    progress.SetPosition(progress_at::VersionRead);
+    if (!ok) return false;
+    connection.bootloaderVersion = link.Reply()[reply_offset::Data];
+    if (connection.bootloaderVersion == 0 || connection.bootloaderVersion > HighestKnownVersion) {
+        return false;
+    }
+
+    ok = SendCommand(link, IspCommand::GetDeviceId);
+    progress.SetPosition(progress_at::DeviceIdRead);
+    if (!ok) return false;
+    connection.deviceId = ReadLe32(link.Reply(), reply_offset::Data);
+    if (connection.deviceId == 0) return false;
+
+    ok = SendCommand(link, IspCommand::ReadConfig);
+    progress.SetPosition(progress_at::ConfigRead);
+    if (!ok) return false;
+    connection.configWords = {ReadLe32(link.Reply(), reply_offset::Data),
+                              ReadLe32(link.Reply(), reply_offset::Data + 4)};
+    progress.SetPosition(progress_at::ConfigKept);
+    return true;
+}
+
+bool SendFlashSize(IspLink& link, ProgressPort& progress) {
+    link.currentCommand = IspCommand::SetFlashSize;
+    PreparePacket(link, IspCommand::SetFlashSize);
+    WriteLe32(link.Packet(), packet_offset::Data, FlashSize);
+    const bool ok = SendPacket(link);
+    progress.SetPosition(progress_at::FlashSizeSent);
+    if (!ok) return false;
+    const bool answered = ReceiveReply(link);
+    progress.SetPosition(progress_at::FlashSizeAnswered);
+    return answered;
+}
+
 }  // namespace
 
 bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
@@ -21,45 +67,12 @@ bool ConnectAndIdentify(IspSession& session, ProgressPort& progress) {
     // Gives a freshly enumerated bootloader a moment before the first packet.
     PauseLink(link, std::chrono::milliseconds(100));
 
-    bool ok = SyncPacketNumber(link);
-    progress.SetPosition(progress_at::FirstSync);
-    if (!ok && !SyncPacketNumber(link)) return fail();
-    ok = SyncPacketNumber(link);
-    progress.SetPosition(progress_at::SecondSync);
-    if (!ok) return fail();
-
-    ok = SendCommand(link, IspCommand::GetVersion);
-    progress.SetPosition(progress_at::VersionRead);
-    if (!ok) return fail();
-    connection.bootloaderVersion = link.Reply()[reply_offset::Data];
-    if (connection.bootloaderVersion == 0 || connection.bootloaderVersion > HighestKnownVersion) {
-        return fail();
-    }
-
-    ok = SendCommand(link, IspCommand::GetDeviceId);
-    progress.SetPosition(progress_at::DeviceIdRead);
-    if (!ok) return fail();
-    connection.deviceId = ReadLe32(link.Reply(), reply_offset::Data);
-    if (connection.deviceId == 0) return fail();
-
-    ok = SendCommand(link, IspCommand::ReadConfig);
-    progress.SetPosition(progress_at::ConfigRead);
-    if (!ok) return fail();
-    connection.configWords = {ReadLe32(link.Reply(), reply_offset::Data),
-                              ReadLe32(link.Reply(), reply_offset::Data + 4)};
-    progress.SetPosition(progress_at::ConfigKept);
+    if (!SyncWithBootloader(link, progress)) return fail();
+    if (!ReadIdentity(link, connection, progress)) return fail();
     progress.SetPosition(progress_at::BeforeFlashSize);
-
-    if (connection.bootloaderVersion < FirstVersionWithChecksumInReply) {
-        link.currentCommand = IspCommand::SetFlashSize;
-        PreparePacket(link, IspCommand::SetFlashSize);
-        WriteLe32(link.Packet(), packet_offset::Data, FlashSize);
-        ok = SendPacket(link);
-        progress.SetPosition(progress_at::FlashSizeSent);
-        if (!ok) return fail();
-        ok = ReceiveReply(link);
-        progress.SetPosition(progress_at::FlashSizeAnswered);
-        if (!ok) return fail();
+    if (connection.bootloaderVersion < FirstVersionWithChecksumInReply &&
+        !SendFlashSize(link, progress)) {
+        return fail();
     }
 
     connection.connected = true;

@@ -68,6 +68,37 @@ void RunWatch::Keep(const char* direction, std::span<const std::uint8_t> bytes) 
     ring_.push_back({direction, HexBytes(bytes), Now()});
 }
 
+namespace {
+
+// Each stage's time and outcome, then the application's start when it was awaited.
+void AddStageRecords(RunRecord& record, const FinishedRun& run, const RunWatch& watch) {
+    const auto& stages = watch.Stages();
+    using Result = UpdateVerdict::Result;
+    const bool interrupted = run.verdict.result == Result::Interrupted;
+    // A stage lasts until the next begins; the one before the end is where a failed run failed.
+    std::size_t failing = stages.size();
+    if (run.outcome != UpdateOutcome::Programmed) {
+        for (std::size_t i = stages.size(); i-- > 0;) {
+            if (stages[i].first != IspStage::End) {
+                failing = i;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const auto until = i + 1 < stages.size() ? stages[i + 1].second : run.runEnd;
+        const char* outcome = i != failing ? "ok" : interrupted ? "interrupted" : "failed";
+        record.stages.push_back(
+            {std::string(StageName(stages[i].first)), outcome, until - stages[i].second});
+    }
+    if (run.applicationStarted) {
+        record.stages.push_back({"application-start", *run.applicationStarted ? "ok" : "failed",
+                                 watch.Now() - run.runEnd});
+    }
+}
+
+}  // namespace
+
 RunRecord RecordOfRun(const FinishedRun& run, const IspSession& session, const RunWatch& watch) {
     RunRecord record;
     record.start = UtcText(run.start);
@@ -100,32 +131,12 @@ RunRecord RecordOfRun(const FinishedRun& run, const IspSession& session, const R
     record.deviceGone = session.failure.deviceGone;
     record.applicationStarted = run.applicationStarted;
 
-    using Result = UpdateVerdict::Result;
-    const bool interrupted = run.verdict.result == Result::Interrupted;
-    // A stage lasts until the next begins; the one before the end is where a failed run failed.
-    std::size_t failing = stages.size();
-    if (run.outcome != UpdateOutcome::Programmed) {
-        for (std::size_t i = stages.size(); i-- > 0;) {
-            if (stages[i].first != IspStage::End) {
-                failing = i;
-                break;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < stages.size(); ++i) {
-        const auto until = i + 1 < stages.size() ? stages[i + 1].second : run.runEnd;
-        const char* outcome = i != failing ? "ok" : interrupted ? "interrupted" : "failed";
-        record.stages.push_back(
-            {std::string(StageName(stages[i].first)), outcome, until - stages[i].second});
-    }
-    if (run.applicationStarted) {
-        record.stages.push_back({"application-start", *run.applicationStarted ? "ok" : "failed",
-                                 watch.Now() - run.runEnd});
-    }
+    AddStageRecords(record, run, watch);
 
     record.result = std::string(VerdictName(run.verdict));
     record.why = run.verdict.why;
     record.wallTime = watch.Now();
+    using Result = UpdateVerdict::Result;
     if (run.verdict.result != Result::Updated && run.verdict.result != Result::Written) {
         record.packets = watch.Packets();
     }

@@ -86,6 +86,63 @@ std::string RunRecordToJson(const RunRecord& record) {
     return line.dump();
 }
 
+namespace {
+
+// The image, device and connection objects; json's exceptions pass to the caller.
+bool ReadImageAndDevice(const json& root, RunRecord& record) {
+    const json& image = root.at("image");
+    record.imageCaption = image.at("caption").get<std::string>();
+    std::optional<std::uint16_t> checksum;
+    if (!ReadHex(image.at("checksum"), checksum) || !checksum) return false;
+    record.imageChecksum = *checksum;
+    if (!image.at("length").is_null()) {
+        record.imageLength = image.at("length").get<std::uint32_t>();
+    }
+    const json& device = root.at("device");
+    record.devicePath = device.at("path").get<std::string>();
+    const json& connection = root.at("connection");
+    if (!ReadHex(device.at("vendorId"), record.vendorId) ||
+        !ReadHex(device.at("productId"), record.productId) ||
+        !ReadHex(connection.at("deviceId"), record.deviceId)) {
+        return false;
+    }
+    if (!connection.at("bootloaderVersion").is_null()) {
+        record.bootloaderVersion = connection.at("bootloaderVersion").get<std::uint8_t>();
+    }
+    const json& config = connection.at("config");
+    if (!config.is_null()) {
+        std::optional<std::uint32_t> first, second;
+        if (!config.is_array() || config.size() != 2 || !ReadHex(config[0], first) ||
+            !ReadHex(config[1], second) || !first || !second) {
+            return false;
+        }
+        record.configWords = std::array<std::uint32_t, 2>{*first, *second};
+    }
+    return true;
+}
+
+// The result object; json's exceptions pass to the caller.
+bool ReadResult(const json& root, RunRecord& record) {
+    const json& result = root.at("result");
+    record.outcome = result.at("outcome").get<std::string>();
+    record.result = result.at("result").get<std::string>();
+    record.why = result.at("why").get<std::string>();
+    record.lastError = result.at("lastError").get<std::string>();
+    std::optional<std::uint16_t> expected;
+    if (!ReadHex(result.at("reportedChecksum"), record.reportedChecksum) ||
+        !ReadHex(result.at("expectedChecksum"), expected) || !expected) {
+        return false;
+    }
+    record.expectedChecksum = *expected;
+    record.deviceGone = result.at("deviceGone").get<bool>();
+    if (!result.at("applicationStarted").is_null()) {
+        record.applicationStarted = result.at("applicationStarted").get<bool>();
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<RunRecord> RunRecordFromJson(const std::string& line) {
     const json root = json::parse(line, nullptr, false);
     if (root.is_discarded() || !root.is_object()) return std::nullopt;
@@ -93,54 +150,13 @@ std::optional<RunRecord> RunRecordFromJson(const std::string& line) {
     try {
         record.start = root.at("start").get<std::string>();
         record.programVersion = root.at("program").get<std::string>();
-        const json& image = root.at("image");
-        record.imageCaption = image.at("caption").get<std::string>();
-        std::optional<std::uint16_t> checksum;
-        if (!ReadHex(image.at("checksum"), checksum) || !checksum) return std::nullopt;
-        record.imageChecksum = *checksum;
-        if (!image.at("length").is_null()) {
-            record.imageLength = image.at("length").get<std::uint32_t>();
-        }
-        const json& device = root.at("device");
-        record.devicePath = device.at("path").get<std::string>();
-        const json& connection = root.at("connection");
-        if (!ReadHex(device.at("vendorId"), record.vendorId) ||
-            !ReadHex(device.at("productId"), record.productId) ||
-            !ReadHex(connection.at("deviceId"), record.deviceId)) {
-            return std::nullopt;
-        }
-        if (!connection.at("bootloaderVersion").is_null()) {
-            record.bootloaderVersion = connection.at("bootloaderVersion").get<std::uint8_t>();
-        }
-        const json& config = connection.at("config");
-        if (!config.is_null()) {
-            std::optional<std::uint32_t> first, second;
-            if (!config.is_array() || config.size() != 2 || !ReadHex(config[0], first) ||
-                !ReadHex(config[1], second) || !first || !second) {
-                return std::nullopt;
-            }
-            record.configWords = std::array<std::uint32_t, 2>{*first, *second};
-        }
+        if (!ReadImageAndDevice(root, record)) return std::nullopt;
         for (const json& stage : root.at("stages")) {
             record.stages.push_back({stage.at("stage").get<std::string>(),
                                      stage.at("outcome").get<std::string>(),
                                      std::chrono::milliseconds(stage.at("ms").get<long long>())});
         }
-        const json& result = root.at("result");
-        record.outcome = result.at("outcome").get<std::string>();
-        record.result = result.at("result").get<std::string>();
-        record.why = result.at("why").get<std::string>();
-        record.lastError = result.at("lastError").get<std::string>();
-        std::optional<std::uint16_t> expected;
-        if (!ReadHex(result.at("reportedChecksum"), record.reportedChecksum) ||
-            !ReadHex(result.at("expectedChecksum"), expected) || !expected) {
-            return std::nullopt;
-        }
-        record.expectedChecksum = *expected;
-        record.deviceGone = result.at("deviceGone").get<bool>();
-        if (!result.at("applicationStarted").is_null()) {
-            record.applicationStarted = result.at("applicationStarted").get<bool>();
-        }
+        if (!ReadResult(root, record)) return std::nullopt;
         record.wallTime = std::chrono::milliseconds(root.at("wallMs").get<long long>());
         for (const json& packet : root.at("packets")) {
             record.packets.push_back({packet.at("dir").get<std::string>(),

@@ -22,6 +22,22 @@ qreal StartUpPixelRatio() {
 
 UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices,
                              FlowTimings timings, FirmwareToWrite firmware) {
+    SetUpFrame();
+    CreatePictures();
+    CreateUpdateButton();
+    CreateProgressBar();
+    CreateFailureLine();
+    CreateTimers();
+
+    FlowView& view = *this;
+    flow_ = std::make_unique<UpdaterFlow>(backend, clock, notices, view, timings, firmware);
+    flow_->Start();
+    // The rest of the pictures once the first screen is up, one per turn of the event loop, so
+    // that neither the first paint nor the first animation tick waits for them.
+    QTimer::singleShot(0, this, [this] { PrepareOtherPictures(); });
+}
+
+void UpdaterWindow::SetUpFrame() {
     PresentAsWindow(this, EmbeddedFirmwareCaption());
     // The design: a fixed cream dialog frame with only a close button.
     setObjectName(ToQString(UpdaterWindowDesign.name));
@@ -39,7 +55,9 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
     QFont font(RegisterArtFont());
     font.setPixelSize(DesignedFontPixelSize);
     setFont(font);
+}
 
+void UpdaterWindow::CreatePictures() {
     // Every picture is rendered once: those of the first screen for its first paint, the others
     // right after it (PrepareOtherPictures); screens only show and hide them. Frames drawn alike
     // (the application's two) share one pixmap.
@@ -67,41 +85,49 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
         }
         pictures_[i] = picture;
     }
+}
 
-    updateButton = new QPushButton(QStringLiteral("Update"), this);
-    updateButton->setObjectName(ToQString(UpdateButtonDesign.name));
-    updateButton->setGeometry(ToQRect(UpdateButtonDesign.place));
+void UpdaterWindow::CreateUpdateButton() {
+    updateButton_ = new QPushButton(QStringLiteral("Update"), this);
+    updateButton_->setObjectName(ToQString(UpdateButtonDesign.name));
+    updateButton_->setGeometry(ToQRect(UpdateButtonDesign.place));
     // The words of the strip it lies on, which a reader hears as the focus comes to it.
-    updateButton->setAccessibleDescription(ToQString(StripSpokenWords(Strip::Ready)));
+    updateButton_->setAccessibleDescription(ToQString(StripSpokenWords(Strip::Ready)));
     // Enter as well as Space presses it, as on a dialog's default button.
-    updateButton->setAutoDefault(true);
-    updateButton->hide();
-    connect(updateButton, &QPushButton::clicked, this, [this] { flow_->PressUpdate(); });
+    updateButton_->setAutoDefault(true);
+    updateButton_->hide();
+    connect(updateButton_, &QPushButton::clicked, this, [this] { flow_->PressUpdate(); });
+}
 
-    progressBar = new QProgressBar(this);
-    progressBar->setObjectName(ToQString(ProgressBarDesign.name));
-    progressBar->setGeometry(ToQRect(ProgressBarDesign.place));
-    progressBar->setRange(0, ProgressBarMaximum);
-    progressBar->setValue(0);
-    progressBar->setTextVisible(false);
-    progressBar->setAccessibleName(QStringLiteral("Update progress"));
-    ReportProgressInSteps(progressBar);
-    progressBar->hide();
+void UpdaterWindow::CreateProgressBar() {
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(ToQString(ProgressBarDesign.name));
+    progressBar_->setGeometry(ToQRect(ProgressBarDesign.place));
+    progressBar_->setRange(0, ProgressBarMaximum);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    progressBar_->setAccessibleName(QStringLiteral("Update progress"));
+    ReportProgressInSteps(progressBar_);
+    progressBar_->hide();
+}
 
-    failureLine = new QLabel(this);
-    failureLine->setObjectName(ToQString(FailureLineDesign.name));
-    failureLine->setGeometry(ToQRect(FailureLineDesign.place));
-    failureLine->setAlignment(Qt::AlignCenter);
-    failureLine->setWordWrap(true);
-    QPalette linePalette = failureLine->palette();
+void UpdaterWindow::CreateFailureLine() {
+    failureLine_ = new QLabel(this);
+    failureLine_->setObjectName(ToQString(FailureLineDesign.name));
+    failureLine_->setGeometry(ToQRect(FailureLineDesign.place));
+    failureLine_->setAlignment(Qt::AlignCenter);
+    failureLine_->setWordWrap(true);
+    QPalette linePalette = failureLine_->palette();
     linePalette.setColor(QPalette::WindowText, Qt::white);
-    failureLine->setPalette(linePalette);
-    QFont lineFont = font;
+    failureLine_->setPalette(linePalette);
+    QFont lineFont = font();
     lineFont.setPixelSize(FailureLinePixelSize);
     lineFont.setBold(true);
-    failureLine->setFont(lineFont);
-    failureLine->hide();
+    failureLine_->setFont(lineFont);
+    failureLine_->hide();
+}
 
+void UpdaterWindow::CreateTimers() {
     for (std::size_t i = 0; i < TimerDesigns.size(); ++i) {
         auto* timer = new QTimer(this);
         timer->setObjectName(ToQString(TimerDesigns[i].name));
@@ -110,14 +136,6 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
         connect(timer, &QTimer::timeout, this, [this, which] { flow_->TimerTick(which); });
         timers_[i] = timer;
     }
-
-    FlowView& view = *this;
-    flow_ =
-        std::make_unique<UpdaterFlow>(backend, clock, notices, view, timings, std::move(firmware));
-    flow_->Start();
-    // The rest of the pictures once the first screen is up, one per turn of the event loop, so
-    // that neither the first paint nor the first animation tick waits for them.
-    QTimer::singleShot(0, this, [this] { PrepareOtherPictures(); });
 }
 
 UpdaterWindow::~UpdaterWindow() {
@@ -144,18 +162,18 @@ void UpdaterWindow::Show(const Screen& screen) {
         if (PictureDesigns[i].role == PictureRole::Background) continue;
         pictures_[i]->setVisible(shown[i]);
     }
-    updateButton->setEnabled(screen.updateEnabled);
-    updateButton->setVisible(screen.updateShown);
+    updateButton_->setEnabled(screen.updateEnabled);
+    updateButton_->setVisible(screen.updateShown);
     // Hidden first: a bar that goes away with the run is not heard falling back to 0.
-    if (!screen.progressShown) progressBar->hide();
-    progressBar->setValue(screen.progress);
-    progressBar->setVisible(screen.progressShown);
-    if (screen.failure) failureLine->setText(ToQString(screen.failureWords));
-    failureLine->setVisible(screen.failure.has_value());
+    if (!screen.progressShown) progressBar_->hide();
+    progressBar_->setValue(screen.progress);
+    progressBar_->setVisible(screen.progressShown);
+    if (screen.failure) failureLine_->setText(ToQString(screen.failureWords));
+    failureLine_->setVisible(screen.failure.has_value());
 
     // The Update button takes the focus as it comes up: the only control one can act on.
     const bool updateCanAct = screen.updateShown && screen.updateEnabled;
-    if (updateCanAct && !updateCouldAct_) updateButton->setFocus();
+    if (updateCanAct && !updateCouldAct_) updateButton_->setFocus();
     updateCouldAct_ = updateCanAct;
     AnnounceToReader(this, ToQString(screen.words));
 }

@@ -32,15 +32,18 @@ class UpdaterWindow final : public QWidget, private FlowView {
     Picture* PictureOf(const PictureDesign& design) const;
     QTimer* TimerOf(FlowTimer timer) const { return timers_[static_cast<std::size_t>(timer)]; }
 
-    QPushButton* updateButton;
-    QProgressBar* progressBar;
-    /// On a failure screen: why it failed, then what to do.
-    QLabel* failureLine;
-
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The construction's steps, in the order the widgets stack and take the focus.
+    void SetUpFrame();
+    void CreatePictures();
+    void CreateUpdateButton();
+    void CreateProgressBar();
+    void CreateFailureLine();
+    void CreateTimers();
+
     void Show(const Screen& screen) override;
     void StartTimer(FlowTimer timer, std::chrono::milliseconds interval) override;
     void StopTimer(FlowTimer timer) override;
@@ -50,6 +53,10 @@ class UpdaterWindow final : public QWidget, private FlowView {
     /// Renders the next picture not yet rendered, then lets the event loop turn.
     void PrepareOtherPictures();
 
+    QPushButton* updateButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    /// On a failure screen: why it failed, then what to do.
+    QLabel* failureLine_ = nullptr;
     std::array<Picture*, PictureDesigns.size()> pictures_{};
     std::array<QTimer*, TimerDesigns.size()> timers_{};
     bool updateCouldAct_ = false;

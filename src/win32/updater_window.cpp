@@ -404,11 +404,9 @@ LRESULT CALLBACK Win32UpdaterWindow::WindowProcedure(HWND window, UINT message, 
     return self->Handle(message, wParam, lParam);
 }
 
-LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32UpdaterWindow::PaintFromBuffer(UINT message, WPARAM wParam, LPARAM lParam) {
     Parts& parts = *parts_;
     switch (message) {
-        case WM_ERASEBKGND:
-            return 1;  // the back buffer covers every pixel
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC target = BeginPaint(window_, &paint);
@@ -424,14 +422,34 @@ LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             parts.buffer.CopyTo(item->hDC, item->rcItem, inWindow.left, inWindow.top);
             return TRUE;
         }
-        case WM_PRINTCLIENT: {
-            // A themed control drawing its parent's background (the button's round corners)
-            // gets the pictures beneath it.
+        default: {
+            // WM_PRINTCLIENT: a themed control drawing its parent's background (the button's
+            // round corners) gets the pictures beneath it.
             RECT client{};
             GetClientRect(window_, &client);
             parts.buffer.CopyTo(reinterpret_cast<HDC>(wParam), client, 0, 0);
             return 0;
         }
+    }
+}
+
+void Win32UpdaterWindow::EndWithWindow() {
+    for (FlowTimer timer : {FlowTimer::Animation, FlowTimer::ResultDue, FlowTimer::BackToDevice}) {
+        KillTimer(window_, TimerId(timer));
+    }
+    if (parts_->ownNotices) parts_->ownNotices->Unregister();
+    if (!parts_->destroying) PostQuitMessage(0);
+}
+
+LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    Parts& parts = *parts_;
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;  // the back buffer covers every pixel
+        case WM_PAINT:
+        case WM_DRAWITEM:
+        case WM_PRINTCLIENT:
+            return PaintFromBuffer(message, wParam, lParam);
         case WM_COMMAND:
             // Return sends this control's ID wherever the focus is; only a pressable button acts.
             if (LOWORD(wParam) == UpdateButtonId && HIWORD(wParam) == BN_CLICKED &&
@@ -462,12 +480,7 @@ LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!flow_ || flow_->RequestClose()) DestroyWindow(window_);
             return 0;
         case WM_DESTROY:
-            for (FlowTimer timer :
-                 {FlowTimer::Animation, FlowTimer::ResultDue, FlowTimer::BackToDevice}) {
-                KillTimer(window_, TimerId(timer));
-            }
-            if (parts.ownNotices) parts.ownNotices->Unregister();
-            if (!parts.destroying) PostQuitMessage(0);
+            EndWithWindow();
             return 0;
         case WM_NCDESTROY: {
             std::erase(DialogWindows(), window_);

@@ -39,6 +39,10 @@ class Win32UpdaterWindow final : private FlowView {
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    /// WM_PAINT, WM_DRAWITEM and WM_PRINTCLIENT: each copies its part of the back buffer.
+    LRESULT PaintFromBuffer(UINT message, WPARAM wParam, LPARAM lParam);
+    /// WM_DESTROY: the timers and the notices end; the program ends unless it destroys it.
+    void EndWithWindow();
     /// Pictures, fonts and controls for `dpi`; the frame to `suggested` (WM_DPICHANGED's), or
     /// resized in place when null.
     void FitToDpi(int dpi, const RECT* suggested);

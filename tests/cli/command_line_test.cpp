@@ -33,7 +33,9 @@ struct CommandLineRig {
         commandLine.imageCaption = std::string(EmbeddedFirmwareCaption());
         commandLine.recordFile = folder.path / "state" / "updates.jsonl";
     }
-    int Run(std::vector<std::string> arguments) { return RunCommandLine(arguments, commandLine); }
+    int Run(const std::vector<std::string>& arguments) {
+        return RunCommandLine(arguments, commandLine);
+    }
     std::vector<std::uint32_t> DeliveredCommands() const {
         std::vector<std::uint32_t> commands;
         for (const PacketRecord& packet : sim.controller.Packets()) {

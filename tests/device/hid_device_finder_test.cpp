@@ -124,7 +124,7 @@ TEST(FindHidDevice, TellsAMatchNotAllowedFromOtherFailuresAndFromNone) {
         bool found;
         OpenFailure failure;
     };
-    const auto locked = [](OpenFailure refusal, std::string path = "other:locked") {
+    const auto locked = [](OpenFailure refusal, const std::string& path = "other:locked") {
         return [refusal, path](SimulatedSetup& s) {
             s.backend.AddInterface(Interface(path, BootloaderVendorId, BootloaderProductId),
                                    refusal);

@@ -227,7 +227,7 @@ TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {
 }
 
 /// Runs `action` at the view's next turn once the run is mid-transfer (its messages pumped).
-void DuringTransfer(FlowRig& rig, std::function<void()> action) {
+void DuringTransfer(FlowRig& rig, const std::function<void()>& action) {
     rig.controller.SetResponseHook([&rig, action](const PacketRecord& packet, PacketResponse&) {
         if (packet.ordinal == 40) rig.Post(action);
     });

@@ -82,7 +82,7 @@ void WriteStall(SimulatedController& controller, std::chrono::microseconds stall
     controller.InjectFault(plan);
 }
 
-void Respond(SimulatedController& controller, std::function<void(PacketResponse&)> edit) {
+void Respond(SimulatedController& controller, const std::function<void(PacketResponse&)>& edit) {
     controller.SetResponseHook(
         [edit](const PacketRecord&, PacketResponse& response) { edit(response); });
 }

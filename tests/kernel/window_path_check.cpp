@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -316,7 +317,8 @@ class PathRun {
         clickStart_ = clickEnd_ = -1;
         QTimer::singleShot(0, &window_, [this] {
             clickStart_ = Now();
-            QTest::mouseClick(window_.updateButton, Qt::LeftButton);
+            QTest::mouseClick(window_.findChild<QPushButton*>(QStringLiteral("updateButton")),
+                              Qt::LeftButton);
             clickEnd_ = Now();
         });
         const auto until = Steady::now() + milliseconds(3000);
@@ -402,7 +404,9 @@ int Path(UpdaterWindow& window, HidBackend& backend, ReceiverProcess& receiver,
     at = run.Do("plug bootloader");
     if (run.AwaitScreen("bootloader ready", ArrivalLimit, at)) {
         run.Tags();
-        verdict.Check(window.updateButton->isVisible() && window.updateButton->isEnabled(),
+        const QPushButton* updateButton =
+            window.findChild<QPushButton*>(QStringLiteral("updateButton"));
+        verdict.Check(updateButton->isVisible() && updateButton->isEnabled(),
                       "Update button shown and enabled");
     }
     run.ClickUpdate();
@@ -424,7 +428,8 @@ int Path(UpdaterWindow& window, HidBackend& backend, ReceiverProcess& receiver,
         const long long floor = EraseFloorMs + replies;
         Say("window-path-check: update wall time %lld ms through the USB stack, floor %lld ms "
             "(100 ms erase + %u transactions x 1 ms frame), %.2fx\n",
-            wall, floor, replies, floor > 0 ? static_cast<double>(wall) / floor : 0.0);
+            wall, floor, replies,
+            floor > 0 ? static_cast<double>(wall) / static_cast<double>(floor) : 0.0);
         // The receiver's reset is its unbind after the end command; both clocks are the guest's.
         const long long reset = EventTime(events, "reset at");
         Say("window-path-check: re-enumeration as the window's backend saw it: bootloader gone "
@@ -452,7 +457,9 @@ int Path(UpdaterWindow& window, HidBackend& backend, ReceiverProcess& receiver,
             removal >= 0 && failure >= 0 && failure - removal <= RemovalToFailureLimit.count(),
             "the failure screen within 500 ms of the removal");
         Say("window-path-check: failure reason: %s\n",
-            qPrintable(window.failureLine->text().replace('\n', " / ")));
+            qPrintable(window.findChild<QLabel*>(QStringLiteral("failureLine"))
+                           ->text()
+                           .replace('\n', " / ")));
     }
     run.AwaitScreen("nothing attached", milliseconds(12000), run.ClickEnd());
 

@@ -34,7 +34,7 @@ TEST_P(DemoFaults, ShowInTheNextUpdate) {
     panel.ChooseFault(c.fault);
     panel.PlugBootloader();
     WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::BootloaderReady));
-    window.updateButton->click();
+    UpdateButton(window)->click();
 
     EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::ResultDue);
     WAIT_UNTIL(window.Flow().State().phase == FlowState::Phase::ResultPause);

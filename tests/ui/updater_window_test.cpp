@@ -33,10 +33,10 @@ TEST(WindowDesign, BuildsTheWidgetsOfTheDesignTable) {
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window.windowTitle(), EmbeddedFirmwareCaption().data());
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.updateButton->geometry(), ToQRect(UpdateButtonDesign.place));
-    EXPECT_EQ(window.updateButton->text(), "Update");
-    EXPECT_EQ(window.progressBar->geometry(), ToQRect(ProgressBarDesign.place));
-    EXPECT_EQ(window.progressBar->maximum(), 550);
+    EXPECT_EQ(UpdateButton(window)->geometry(), ToQRect(UpdateButtonDesign.place));
+    EXPECT_EQ(UpdateButton(window)->text(), "Update");
+    EXPECT_EQ(ProgressBar(window)->geometry(), ToQRect(ProgressBarDesign.place));
+    EXPECT_EQ(ProgressBar(window)->maximum(), 550);
 
     for (const PictureDesign& design : PictureDesigns) {
         SCOPED_TRACE(design.name.data());
@@ -82,7 +82,7 @@ void FirstFrame(WindowRig& rig) {
 }
 // Presses Update, then waits for the result and stops its timers, so that it holds still.
 void ResultOfAnUpdate(WindowRig& rig) {
-    rig.window->updateButton->click();
+    UpdateButton(*rig.window)->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rig.window->Flow().State().phase == FlowState::Phase::ResultPause; }, 5000));
     rig.window->TimerOf(FlowTimer::ResultDue)->stop();
@@ -176,11 +176,11 @@ TEST(WindowScreenDuringTheRun, ShowsTheBarAndTheBusyFrames) {
             &window,
             [&] {
                 seen << VisibleParts(window);
-                barValue = window.progressBar->value();
+                barValue = ProgressBar(window)->value();
             },
             Qt::QueuedConnection);
     });
-    window.updateButton->click();
+    UpdateButton(window)->click();
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].contains(QRegularExpression(
         "^background (bootloaderReady|updating[1-4]) updatingStrip progressBar$")))
@@ -191,10 +191,10 @@ TEST(WindowScreenDuringTheRun, ShowsTheBarAndTheBusyFrames) {
 TEST(WindowKeyboard, UpdateButtonHasTheFocusAndTakesEnter) {
     WindowRig rig(UsbForm::Bootloader);
     UpdaterWindow& window = rig.Start();
-    EXPECT_EQ(window.focusWidget(), window.updateButton);
-    EXPECT_TRUE(window.updateButton->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(window.focusWidget(), UpdateButton(window));
+    EXPECT_TRUE(UpdateButton(window)->focusPolicy() & Qt::TabFocus);
 
-    QTest::keyClick(window.updateButton, Qt::Key_Return);
+    QTest::keyClick(UpdateButton(window), Qt::Key_Return);
     // The run has returned; its end command went to the device.
     EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::ResultDue);
     ASSERT_FALSE(rig.controller.Packets().empty());
@@ -207,7 +207,7 @@ TEST(WindowKeyboard, UpdateButtonHasTheFocusAndTakesEnter) {
 TEST(WindowUpdate, ResultIsReadableWhileItShowsThenTheDeviceScreen) {
     WindowRig rig(UsbForm::Bootloader);
     UpdaterWindow& window = rig.Start();
-    window.updateButton->click();
+    UpdateButton(window)->click();
     EXPECT_TRUE(window.TimerOf(FlowTimer::ResultDue)->isActive());
     WAIT_UNTIL(window.Flow().State().phase == FlowState::Phase::ResultPause);
     EXPECT_EQ(VisibleParts(window), "background success successStrip");
@@ -228,7 +228,7 @@ TEST(WindowNotices, FollowsTheControllerFromApplicationToBootloader) {
     rig.controller.PlugBootloader();
     WAIT_UNTIL(IdleScreen(window) == std::optional(DeviceState::BootloaderReady));
     EXPECT_TRUE(window.Flow().Link().deviceHandle.IsOpen());
-    EXPECT_EQ(window.focusWidget(), window.updateButton);
+    EXPECT_EQ(window.focusWidget(), UpdateButton(window));
 }
 
 TEST(WindowClose, ReleasesTheBootloaderAndStopsListening) {
@@ -243,7 +243,7 @@ TEST(WindowClose, ReleasesTheBootloaderAndStopsListening) {
     // A notice after the close reaches nothing.
     rig.controller.Unplug();
     rig.controller.PlugBootloader();
-    QTest::qWait(TestTimings.noDeviceFrame.count() * 2);
+    QTest::qWait(static_cast<int>(TestTimings.noDeviceFrame.count() * 2));
     EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
 }
 
@@ -262,7 +262,7 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
             Qt::QueuedConnection);
     });
 
-    window.updateButton->click();
+    UpdateButton(window)->click();
 
     EXPECT_FALSE(closedMidRun);
     EXPECT_FALSE(window.isVisible());
@@ -276,7 +276,7 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     // Whatever was still queued for the window finds it gone.
     rig->controller.Unplug();
     rig.reset();
-    QTest::qWait(TestTimings.resultDue.count());
+    QTest::qWait(static_cast<int>(TestTimings.resultDue.count()));
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ QString VisibleParts(const UpdaterWindow& window) {
         if (window.PictureOf(design)->isVisibleTo(&window))
             parts << window.PictureOf(design)->objectName();
     }
-    if (window.failureLine->isVisibleTo(&window)) parts << "failureLine";
-    if (window.updateButton->isVisibleTo(&window)) {
-        parts << (window.updateButton->isEnabled() ? "updateButton" : "updateButton(disabled)");
+    if (FailureLine(window)->isVisibleTo(&window)) parts << "failureLine";
+    if (UpdateButton(window)->isVisibleTo(&window)) {
+        parts << (UpdateButton(window)->isEnabled() ? "updateButton" : "updateButton(disabled)");
     }
-    if (window.progressBar->isVisibleTo(&window)) parts << "progressBar";
+    if (ProgressBar(window)->isVisibleTo(&window)) parts << "progressBar";
     return parts.join(' ');
 }
 

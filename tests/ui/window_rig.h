@@ -1,6 +1,9 @@
 // @brief A window over a simulated controller on simulated time, with scaled-down timers.
 #pragma once
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +29,17 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace fu {
+
+/// The window's parts, found by the object names a reader's tools see as well.
+inline QPushButton* UpdateButton(const QWidget& window) {
+    return window.findChild<QPushButton*>(QStringLiteral("updateButton"));
+}
+inline QProgressBar* ProgressBar(const QWidget& window) {
+    return window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+}
+inline QLabel* FailureLine(const QWidget& window) {
+    return window.findChild<QLabel*>(QStringLiteral("failureLine"));
+}
 
 void PrintTo(DeviceState state, std::ostream* out);
 

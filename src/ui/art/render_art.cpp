@@ -122,6 +122,90 @@ bool WriteIco(QSvgRenderer& renderer, const QString& path) {
            file.write(header + images) == header.size() + images.size();
 }
 
+using Renderers = std::map<std::string_view, std::unique_ptr<QSvgRenderer>>;
+
+// Parses every file once, each renderer then reused for both scales and all screens; says on
+// stderr which are not valid or not of their catalogued size.
+bool LoadRenderers(Renderers& renderers) {
+    bool allGood = true;
+    for (const ArtPicture& picture : fu::kArtPictures) {
+        auto renderer = std::make_unique<QSvgRenderer>(ResourcePath(picture));
+        const QSize expected(picture.width, picture.height);
+        if (!renderer->isValid()) {
+            std::fprintf(stderr, "%s: not a valid picture\n", qPrintable(ResourcePath(picture)));
+            allGood = false;
+            continue;
+        }
+        if (renderer->defaultSize() != expected ||
+            renderer->viewBoxF() != QRectF(QPointF(0, 0), QSizeF(expected))) {
+            std::fprintf(stderr, "%s: size or view box is not %dx%d\n",
+                         qPrintable(ResourcePath(picture)), picture.width, picture.height);
+            allGood = false;
+        }
+        renderers.emplace(picture.name, std::move(renderer));
+    }
+    return allGood;
+}
+
+void RenderPicture(const Renderers& renderers, const ArtPicture& picture, QPainter& painter) {
+    const auto found = renderers.find(picture.name);
+    if (found == renderers.end()) return;
+    found->second->render(&painter,
+                          QRectF(picture.left, picture.top, picture.width, picture.height));
+}
+
+// Each picture alone, then each screen as the window shows it, at one device pixel ratio.
+void RenderAtRatio(const Renderers& renderers, int pixelRatio, const QDir& output) {
+    const QString suffix = pixelRatio == 1 ? QString() : QStringLiteral("@2x");
+    for (const ArtPicture& picture : fu::kArtPictures) {
+        QImage canvas = NewCanvas(picture.width, picture.height, pixelRatio);
+        QPainter painter(&canvas);
+        RenderPicture(renderers, ArtPicture{picture.name, 0, 0, picture.width, picture.height},
+                      painter);
+        painter.end();
+        canvas.save(output.filePath(ToQString(picture.name).toLower() + suffix + ".png"));
+    }
+    for (const ArtScreen& screen : fu::kArtScreens) {
+        QImage canvas = NewCanvas(640, 480, pixelRatio);
+        QPainter painter(&canvas);
+        const ArtPicture* scene = screen.sceneFile.empty()
+                                      ? FindPicture(fu::ScenePicture(screen.scene, screen.frame))
+                                      : FindPicture(screen.sceneFile);
+        for (const ArtPicture* picture : {FindPicture(&fu::BackgroundPicture), scene,
+                                          FindPicture(fu::StripPicture(screen.strip))}) {
+            if (picture) RenderPicture(renderers, *picture, painter);
+        }
+        PaintWidgets(painter, screen);
+        painter.end();
+        canvas.save(output.filePath("screen-" + ToQString(screen.name) + suffix + ".png"));
+    }
+}
+
+// The desktop file's icon is scaled to every theme size: a sheet shows each one rendered at its
+// own size on a light and a dark panel, and the same sheet magnified to see its pixels.
+void RenderIconSheet(QSvgRenderer& icon, const QDir& output) {
+    constexpr int kSides[] = {16, 24, 32, 48, 64, 128};
+    constexpr int kGap = 8;
+    int width = kGap;
+    for (int side : kSides) width += side + kGap;
+    QImage sheet(width, 2 * (128 + 2 * kGap), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&sheet);
+    painter.fillRect(0, 0, width, 128 + 2 * kGap, QColor(0xf2, 0xf2, 0xf2));
+    painter.fillRect(0, 128 + 2 * kGap, width, 128 + 2 * kGap, QColor(0x2b, 0x2b, 0x2b));
+    for (int panel : {0, 1}) {
+        int left = kGap;
+        for (int side : kSides) {
+            const int top = panel * (128 + 2 * kGap) + kGap + 128 - side;
+            icon.render(&painter, QRectF(left, top, side, side));
+            left += side + kGap;
+        }
+    }
+    painter.end();
+    sheet.save(output.filePath(QStringLiteral("icon-sheet.png")));
+    sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .save(output.filePath(QStringLiteral("icon-sheet-zoom.png")));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -142,85 +226,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // Parse every file once; each renderer is reused for both scales and all screens.
-    std::map<std::string_view, std::unique_ptr<QSvgRenderer>> renderers;
-    bool allGood = true;
-    for (const ArtPicture& picture : fu::kArtPictures) {
-        auto renderer = std::make_unique<QSvgRenderer>(ResourcePath(picture));
-        const QSize expected(picture.width, picture.height);
-        if (!renderer->isValid()) {
-            std::fprintf(stderr, "%s: not a valid picture\n", qPrintable(ResourcePath(picture)));
-            allGood = false;
-            continue;
-        }
-        if (renderer->defaultSize() != expected ||
-            renderer->viewBoxF() != QRectF(QPointF(0, 0), QSizeF(expected))) {
-            std::fprintf(stderr, "%s: size or view box is not %dx%d\n",
-                         qPrintable(ResourcePath(picture)), picture.width, picture.height);
-            allGood = false;
-        }
-        renderers.emplace(picture.name, std::move(renderer));
-    }
+    Renderers renderers;
+    bool allGood = LoadRenderers(renderers);
+    for (int pixelRatio : {1, 2}) RenderAtRatio(renderers, pixelRatio, output);
 
-    auto render = [&](const ArtPicture& picture, QPainter& painter) {
-        const auto found = renderers.find(picture.name);
-        if (found == renderers.end()) return;
-        found->second->render(&painter,
-                              QRectF(picture.left, picture.top, picture.width, picture.height));
-    };
-
-    for (int pixelRatio : {1, 2}) {
-        const QString suffix = pixelRatio == 1 ? QString() : QStringLiteral("@2x");
-        for (const ArtPicture& picture : fu::kArtPictures) {
-            QImage canvas = NewCanvas(picture.width, picture.height, pixelRatio);
-            QPainter painter(&canvas);
-            render(ArtPicture{picture.name, 0, 0, picture.width, picture.height}, painter);
-            painter.end();
-            canvas.save(output.filePath(ToQString(picture.name).toLower() + suffix + ".png"));
-        }
-        for (const ArtScreen& screen : fu::kArtScreens) {
-            QImage canvas = NewCanvas(640, 480, pixelRatio);
-            QPainter painter(&canvas);
-            const ArtPicture* scene =
-                screen.sceneFile.empty() ? FindPicture(fu::ScenePicture(screen.scene, screen.frame))
-                                         : FindPicture(screen.sceneFile);
-            for (const ArtPicture* picture : {FindPicture(&fu::BackgroundPicture), scene,
-                                              FindPicture(fu::StripPicture(screen.strip))}) {
-                if (picture) render(*picture, painter);
-            }
-            PaintWidgets(painter, screen);
-            painter.end();
-            canvas.save(output.filePath("screen-" + ToQString(screen.name) + suffix + ".png"));
-        }
-    }
-
-    // The desktop file's icon is scaled to every theme size: a sheet shows each one rendered at its
-    // own size on a light and a dark panel, and the same sheet magnified to see its pixels.
     if (const auto icon = renderers.find("icon"); icon != renderers.end()) {
-        constexpr int kSides[] = {16, 24, 32, 48, 64, 128};
-        constexpr int kGap = 8;
-        int width = kGap;
-        for (int side : kSides) width += side + kGap;
-        QImage sheet(width, 2 * (128 + 2 * kGap), QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&sheet);
-        painter.fillRect(0, 0, width, 128 + 2 * kGap, QColor(0xf2, 0xf2, 0xf2));
-        painter.fillRect(0, 128 + 2 * kGap, width, 128 + 2 * kGap, QColor(0x2b, 0x2b, 0x2b));
-        for (int panel : {0, 1}) {
-            int left = kGap;
-            for (int side : kSides) {
-                const int top = panel * (128 + 2 * kGap) + kGap + 128 - side;
-                icon->second->render(&painter, QRectF(left, top, side, side));
-                left += side + kGap;
-            }
-        }
-        painter.end();
-        sheet.save(output.filePath(QStringLiteral("icon-sheet.png")));
-        sheet.scaled(sheet.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-            .save(output.filePath(QStringLiteral("icon-sheet-zoom.png")));
-    }
-
-    // The Windows programs' icon: one PNG per size the shell asks for, in one .ico file.
-    if (const auto icon = renderers.find("icon"); icon != renderers.end()) {
+        RenderIconSheet(*icon->second, output);
+        // The Windows programs' icon: one PNG per size the shell asks for, in one .ico file.
         if (!WriteIco(*icon->second, output.filePath(QStringLiteral("icon.ico")))) {
             std::fprintf(stderr, "render-art: cannot write icon.ico\n");
             allGood = false;

@@ -1,6 +1,7 @@
 #include "ui/demo/screenshot_tour.h"
 
 #include <QPixmap>
+#include <QPushButton>
 
 #include "design/art_catalog.h"
 #include "ui/art/qt_text.h"
@@ -14,10 +15,13 @@ constexpr std::chrono::minutes TourLimit{2};
 
 }  // namespace
 
-ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, QDir directory)
-    : window_(window), panel_(panel), directory_(std::move(directory)) {
+ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, const QDir& directory)
+    : window_(window), panel_(panel), directory_(directory) {
     const auto nothing = [] {};
-    const auto press = [this] { QTimer::singleShot(0, window_.updateButton, &QPushButton::click); };
+    const auto press = [this] {
+        QTimer::singleShot(0, window_.findChild<QPushButton*>(QStringLiteral("updateButton")),
+                           &QPushButton::click);
+    };
     // The window's screens as the art catalogue lists them, in its order, each with what brings
     // it up; the catalogue's other platform's screens and single pictures are not the window's.
     for (const ArtScreen& screen : kArtScreens) {

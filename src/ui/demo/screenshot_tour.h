@@ -16,7 +16,7 @@ namespace fu {
 /// Each step acts once, then waits for its screen and saves it.
 class ScreenshotTour final : public QObject {
   public:
-    ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, QDir directory);
+    ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, const QDir& directory);
 
     /// Starts the tour; `finished` is called with whether every screen was saved.
     void Start(std::function<void(bool)> finished);

@@ -6,9 +6,9 @@
 // winuser.h names a printer call SetForm; as a macro it would rename the controller's own.
 #undef SetForm
 
+#include "sim/demo_fault.h"
 #include "sim/sim_backend.h"
 #include "sim/simulated_controller.h"
-#include "sim/demo_fault.h"
 #include "win32/demo/sim_notices.h"
 
 namespace fu {
