@@ -121,7 +121,47 @@ std::optional<std::string> SetAside(RecordFolder& folder, const std::string& rec
 }
 
 std::string Megabytes(std::uintmax_t bytes) {
-    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    return std::to_string(bytes / (std::uintmax_t{1024} * 1024)) + " MiB";
+}
+
+// The record's lines as they stand; false (the reason in the folder's Problem()) when it cannot
+// be read, as rewriting a record we could not read would lose it.
+bool ReadRecordLines(RecordFolder& folder, const std::string& name, RecordLines& lines) {
+    std::string content;
+    switch (folder.Read(name, RecordFileSizeLimit, content)) {
+        case RecordFileRead::Missing:
+            return true;
+        case RecordFileRead::Read:
+            lines = SplitLines(content);
+            return true;
+        case RecordFileRead::TooLarge:
+            // No run line comes near the limit: the file is not a record, and is moved whole.
+            lines.damagedLines = 1;
+            return true;
+        case RecordFileRead::Failed:
+            break;
+    }
+    return false;
+}
+
+// What was set aside, and where, for the person.
+std::string SetAsideWords(const RecordLines& lines, const std::string& shown) {
+    if (lines.damaged.empty()) {
+        return "the record was larger than " + Megabytes(RecordFileSizeLimit) +
+               "; it was set aside as " + shown;
+    }
+    return std::to_string(lines.damagedLines) +
+           (lines.damagedLines == 1 ? " damaged line" : " damaged lines") +
+           " of the record set aside in " + shown;
+}
+
+// The record's new content: the newest `limit` of its good lines, `line` the last of them.
+std::string KeptLines(std::vector<std::string>& good, std::string line, std::size_t limit) {
+    good.push_back(std::move(line));
+    const std::size_t drop = good.size() > limit ? good.size() - limit : 0;
+    std::string content;
+    for (std::size_t i = drop; i < good.size(); ++i) content.append(good[i]) += '\n';
+    return content;
 }
 
 }  // namespace
@@ -152,22 +192,10 @@ RecordWrite AppendRunRecord(const fs::path& file, const RunRecord& record,
         if (entry.rfind(name + ".new-", 0) == 0) folder.Remove(entry);
     }
 
-    std::string content;
     RecordLines lines;
-    switch (folder.Read(name, RecordFileSizeLimit, content)) {
-        case RecordFileRead::Missing:
-            break;
-        case RecordFileRead::Read:
-            lines = SplitLines(content);
-            break;
-        case RecordFileRead::TooLarge:
-            // No run line comes near the limit: the file is not a record, and is moved whole.
-            lines.damagedLines = 1;
-            break;
-        case RecordFileRead::Failed:
-            // Rewriting a record we could not read would lose it.
-            result.problem = folder.Problem();
-            return result;
+    if (!ReadRecordLines(folder, name, lines)) {
+        result.problem = folder.Problem();
+        return result;
     }
     if (lines.damagedLines > 0) {
         const std::optional<std::string> aside = SetAside(folder, name, lines.damaged);
@@ -176,20 +204,11 @@ RecordWrite AppendRunRecord(const fs::path& file, const RunRecord& record,
             return result;
         }
         result.setAside = true;
-        result.problem = lines.damaged.empty()
-                             ? "the record was larger than " + Megabytes(RecordFileSizeLimit) +
-                                   "; it was set aside as " + folder.Shown(*aside)
-                             : std::to_string(lines.damagedLines) +
-                                   (lines.damagedLines == 1 ? " damaged line" : " damaged lines") +
-                                   " of the record set aside in " + folder.Shown(*aside);
+        result.problem = SetAsideWords(lines, folder.Shown(*aside));
     }
 
-    lines.good.push_back(RunRecordToJson(record));
-    const std::size_t drop =
-        lines.good.size() > options.runLimit ? lines.good.size() - options.runLimit : 0;
-    std::string replacement;
-    for (std::size_t i = drop; i < lines.good.size(); ++i)
-        replacement.append(lines.good[i]) += '\n';
+    const std::string replacement =
+        KeptLines(lines.good, RunRecordToJson(record), options.runLimit);
     if (!folder.Replace(name, replacement)) {
         result.problem = folder.Problem();
         return result;

@@ -45,83 +45,104 @@ bool WriteAll(int descriptor, std::string_view content) {
     return true;
 }
 
-}  // namespace
-
-RecordFolder::RecordFolder(const std::filesystem::path& folder, bool create) : folder_(folder) {
-    const std::filesystem::path parent = folder.parent_path().empty() ? "." : folder.parent_path();
-    const std::string name = folder.filename().string();
+// The folder's parent, made first when asked to; the folder itself is looked at through it.
+int OpenParent(const std::filesystem::path& parent, bool create, std::string& problem,
+               bool& missing) {
     if (create) {
         std::error_code error;
         std::filesystem::create_directories(parent, error);
         if (error) {
-            problem_ = "cannot create " + parent.string() + ": " + error.message();
-            return;
+            problem = "cannot create " + parent.string() + ": " + error.message();
+            return -1;
         }
     }
-    const int parentDescriptor = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentDescriptor < 0) {
+    const int descriptor = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
         const int error = errno;
         if (error == ENOENT && !create) {
-            missing_ = true;
+            missing = true;
         } else {
-            problem_ = "cannot open " + parent.string() + ": " + Reason(error);
+            problem = "cannot open " + parent.string() + ": " + Reason(error);
         }
-        return;
     }
-    bool created = false;
+    return descriptor;
+}
+
+// The folder `name` in `parent`, made private (0700) when asked to and missing, in `created`;
+// false, with the reason, unless a folder is there.
+bool FindFolder(int parent, const std::string& name, const std::filesystem::path& shown,
+                bool create, bool& created, std::string& problem, bool& missing) {
     if (create) {
-        if (mkdirat(parentDescriptor, name.c_str(), 0700) == 0) {
+        if (mkdirat(parent, name.c_str(), 0700) == 0) {
             created = true;
         } else if (const int error = errno; error != EEXIST) {
-            problem_ = "cannot create " + folder_.string() + ": " + Reason(error);
-            close(parentDescriptor);
-            return;
+            problem = "cannot create " + shown.string() + ": " + Reason(error);
+            return false;
         }
     }
     struct stat status {};
-    if (fstatat(parentDescriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
-        close(parentDescriptor);
         if (error == ENOENT && !create) {
-            missing_ = true;
+            missing = true;
         } else {
-            problem_ = "cannot open " + folder_.string() + ": " + Reason(error);
+            problem = "cannot open " + shown.string() + ": " + Reason(error);
         }
-        return;
+        return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        close(parentDescriptor);
-        problem_ =
+        problem =
             S_ISLNK(status.st_mode)
-                ? folder_.string() + " is a link; the record is kept only in a folder of " +
+                ? shown.string() + " is a link; the record is kept only in a folder of " +
                       "its own, and the link was left as it is"
-                : "cannot create " + folder_.string() +
+                : "cannot create " + shown.string() +
                       ": something that is not a folder is in its place, and was left as it is";
-        return;
+        return false;
     }
+    return true;
+}
+
+// The folder found above, opened without following a link and checked on what was opened (the
+// name may have changed since the look); -1, with the reason, unless it is this account's.
+int OpenOwnFolder(int parent, const std::string& name, const std::filesystem::path& shown,
+                  bool created, std::string& problem) {
     const int descriptor =
-        openat(parentDescriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int openError = errno;
-    close(parentDescriptor);
+        openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
-        problem_ = "cannot open " + folder_.string() + ": " + Reason(openError);
-        return;
+        problem = "cannot open " + shown.string() + ": " + Reason(errno);
+        return -1;
     }
-    // Checked again on what was opened: the name may have changed since the look.
+    struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) {
         close(descriptor);
-        problem_ = folder_.string() + " belongs to another account; the record is kept only in a " +
-                   "folder of its own";
-        return;
+        problem = shown.string() + " belongs to another account; the record is kept only in a " +
+                  "folder of its own";
+        return -1;
     }
     // Only a folder made here is given its mode; an existing one is the owner's business.
     if (created && fchmod(descriptor, 0700) != 0) {
         const int error = errno;
         close(descriptor);
-        problem_ = "cannot make " + folder_.string() + " private: " + Reason(error);
-        return;
+        problem = "cannot make " + shown.string() + " private: " + Reason(error);
+        return -1;
     }
-    handle_ = descriptor;
+    return descriptor;
+}
+
+}  // namespace
+
+RecordFolder::RecordFolder(const std::filesystem::path& folder, bool create) : folder_(folder) {
+    const std::filesystem::path parent = folder.parent_path().empty() ? "." : folder.parent_path();
+    const std::string name = folder.filename().string();
+    const int parentDescriptor = OpenParent(parent, create, problem_, missing_);
+    if (parentDescriptor < 0) return;
+    bool created = false;
+    int descriptor = -1;
+    if (FindFolder(parentDescriptor, name, folder_, create, created, problem_, missing_)) {
+        descriptor = OpenOwnFolder(parentDescriptor, name, folder_, created, problem_);
+    }
+    close(parentDescriptor);
+    if (descriptor >= 0) handle_ = descriptor;
 }
 
 RecordFolder::~RecordFolder() {

@@ -46,6 +46,7 @@ RunRecord RunStarted(const std::string& start) {
 
 std::vector<std::string> Starts(const std::vector<RunRecord>& runs) {
     std::vector<std::string> starts;
+    starts.reserve(runs.size());
     for (const RunRecord& run : runs) starts.push_back(run.start);
     return starts;
 }
@@ -152,8 +153,7 @@ TEST(RecordFile, RefusesALinkOrAStrangerAtItsNamesAndTouchesNothing) {
         {"LinkAtTheRecord", link("updates.jsonl")},
         {"LinkAtTheTemporary",
          [](const Places& p) {
-             const fs::path temporary =
-                 p.folder / ("updates.jsonl.new-" + std::to_string(getpid()));
+             fs::path temporary = p.folder / ("updates.jsonl.new-" + std::to_string(getpid()));
              fs::create_symlink(p.victim, temporary);
              return temporary;
          }},
