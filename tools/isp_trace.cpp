@@ -147,14 +147,10 @@ class TracePrinter final : public SimObserver, public ProgressPort {
     void PacketReceived(const PacketRecord& record) override {
         if (!record.delivered) return;
         const auto& packet = record.packet;
-        std::printf("pkt %u cmd=0x%02X num=%u\n", record.ordinal,
-                    ReadLe32(packet, packet_offset::Command),
+        std::printf("pkt %u cmd=%s num=%u\n", record.ordinal,
+                    HexValue(ReadLe32(packet, packet_offset::Command), 2).c_str(),
                     ReadLe32(packet, packet_offset::Number));
-        if (bytes_) {
-            std::printf("data ");
-            for (const std::uint8_t byte : packet) std::printf("%02X", byte);
-            std::printf("\n");
-        }
+        if (bytes_) std::printf("data %s\n", HexBytes(packet).c_str());
     }
     void ReplySent(const ReplyRecord& reply) override {
         const std::span<const std::uint8_t> report(reply.report);
@@ -164,8 +160,9 @@ class TracePrinter final : public SimObserver, public ProgressPort {
             return width == 2 ? ReadLe16(report.subspan(1), offset)
                               : ReadLe32(report.subspan(1), offset);
         };
-        std::printf("rep %u num=%lu echo=0x%04lX\n", reply.ordinal, field(reply_offset::Number, 4),
-                    field(reply_offset::ChecksumEcho, 2));
+        std::printf(
+            "rep %u num=%lu echo=%s\n", reply.ordinal, field(reply_offset::Number, 4),
+            HexValue(static_cast<std::uint32_t>(field(reply_offset::ChecksumEcho, 2)), 4).c_str());
     }
 
     int Position() const override { return position_; }
@@ -230,6 +227,6 @@ int main(int argc, char** argv) {
     controller.RemoveObserver(printer);
 
     std::printf("outcome %s\n", std::string(UpdateOutcomeName(outcome)).c_str());
-    std::printf("checksum 0x%04X\n", controller.Bootloader().ImageChecksum());
+    std::printf("checksum %s\n", HexValue(controller.Bootloader().ImageChecksum(), 4).c_str());
     return 0;
 }
