@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "device/hid_device_finder.h"
 
@@ -137,6 +139,26 @@ class Win32HidDevice final : public HidDevice {
     bool reading_ = false;
 };
 
+// The device path of one interface of the set; none when the platform gives no usable one.
+std::optional<std::string> InterfacePath(Win32HidCalls& calls, HDEVINFO set,
+                                         SP_DEVICE_INTERFACE_DATA& interfaceData) {
+    DWORD required = 0;
+    calls.GetInterfaceDetail(set, &interfaceData, nullptr, 0, &required);
+    // A size too small for the record's head would have the fetch write past the buffer.
+    constexpr DWORD pathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+    if (required <= pathOffset) return std::nullopt;
+    std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[required]());
+    if (!buffer) return std::nullopt;
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.get());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    if (!calls.GetInterfaceDetail(set, &interfaceData, detail, required, nullptr)) {
+        return std::nullopt;
+    }
+    // Bounded by the buffer, whatever the platform left in it.
+    const char* text = detail->DevicePath;
+    return std::string(text, strnlen(text, required - pathOffset));
+}
+
 }  // namespace
 
 Win32HidBackend::Win32HidBackend(Win32HidCalls& calls)
@@ -196,32 +218,15 @@ HANDLE Win32HidBackend::Walk(const Match* wanted, std::vector<HidInterfaceInfo>*
             calls_.DestroyDeviceList(set);
             return nullptr;
         }
-        DWORD required = 0;
-        calls_.GetInterfaceDetail(set, &interfaceData, nullptr, 0, &required);
-        // A size too small for the record's head would have the fetch write past the buffer.
-        constexpr DWORD pathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
-        if (required <= pathOffset) {
+        const std::optional<std::string> found = InterfacePath(calls_, set, interfaceData);
+        if (!found) {
             calls_.DestroyDeviceList(set);
             continue;
         }
-        std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[required]());
-        if (!buffer) {
-            calls_.DestroyDeviceList(set);
-            continue;
-        }
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.get());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-        if (!calls_.GetInterfaceDetail(set, &interfaceData, detail, required, nullptr)) {
-            calls_.DestroyDeviceList(set);
-            continue;
-        }
-        // Bounded by the buffer, whatever the platform left in it.
-        const char* text = detail->DevicePath;
-        const std::string path(text, strnlen(text, required - pathOffset));
+        const std::string& path = *found;
         const HANDLE handle =
             calls_.OpenPath(path.c_str(), ReadWrite, SharedReadWrite, OverlappedFlags);
         const DWORD openError = handle == INVALID_HANDLE_VALUE ? calls_.GetLastError() : 0;
-        buffer.reset();
         calls_.DestroyDeviceList(set);
         if (handle == INVALID_HANDLE_VALUE) {
             if (wanted != nullptr && RefusedToUs(openError) && DeniedMatch(path, *wanted))
