@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/report.h"
+#include "cli/shown_argument.h"
 #include "device/hid_device_finder.h"
 #include "image/hex_text.h"
 #include "image/intel_hex.h"
@@ -266,11 +267,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem&
             if (!digits || std::stoi(value) > LongestWaitSeconds) {
                 return WrongArgument(system, "--wait takes whole seconds from 0 to " +
                                                  std::to_string(LongestWaitSeconds) + ", not '" +
-                                                 value + "'");
+                                                 ShownArgument(value) + "'");
             }
             wait = std::chrono::seconds(std::stoi(value));
         } else {
-            return WrongArgument(system, "unknown argument '" + argument + "'");
+            return WrongArgument(system, "unknown argument '" + ShownArgument(argument) + "'");
         }
     }
     if (wait && command != "--update") return WrongArgument(system, "--wait goes with --update");

@@ -7,16 +7,20 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/fixture_system.h"
+#include "cli/shown_argument.h"
 #include "image/embedded_firmware.h"
+#include "isp/link.h"
 #include "isp/packet.h"
 #include "record/record_file.h"
 #include "record/scratch_folder.h"
 #include "sim/simulated_setup.h"
+#include "update/update_service.h"
 
 namespace fu {
 namespace {
@@ -219,6 +223,90 @@ TEST(CommandLineUpdate, CtrlCMidTransferSendsTheEndCommandThenExits130) {
     EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
 }
 
+// The simulated clock, which presses Ctrl-C (raises SIGINT) once it reads `pressAt` or later.
+class CtrlCClock final : public Clock {
+  public:
+    explicit CtrlCClock(SimulatedSetup& sim) : sim_(sim) {}
+    Ticks TickCount() override {
+        if (pressAt && !pressed && sim_.clock.Now() >= *pressAt) {
+            pressed = true;
+            std::raise(SIGINT);
+        }
+        return sim_.clock.TickCount();
+    }
+    void Sleep(std::chrono::milliseconds duration) override { sim_.clock.Sleep(duration); }
+
+    std::optional<std::chrono::microseconds> pressAt;
+    bool pressed = false;
+
+  private:
+    SimulatedSetup& sim_;
+};
+
+// A rig whose command line runs on a CtrlCClock.
+struct CtrlCRig {
+    CtrlCRig() : clock(rig.sim) {
+        commandLine.firmwareLines = rig.commandLine.firmwareLines;
+        commandLine.expectedChecksum = rig.commandLine.expectedChecksum;
+        commandLine.recordFile = rig.commandLine.recordFile;
+    }
+    int Run(const std::vector<std::string>& arguments) {
+        return RunCommandLine(arguments, commandLine);
+    }
+
+    CommandLineRig rig;
+    CtrlCClock clock;
+    CommandLineSystem commandLine{rig.sim.backend, clock, rig.system, rig.out, rig.err};
+};
+
+TEST(CommandLineUpdate, CtrlCWhileTheReceiverIsSilentStopsAtTheNextWaitSlice) {
+    CtrlCRig ctrlC;
+    SimulatedSetup& sim = ctrlC.rig.sim;
+    sim.controller.PlugBootloader();
+    // The receiver takes the 50th packet and never answers it; Ctrl-C comes 100 ms into the wait.
+    constexpr std::uint32_t Silent = 50;
+    sim.controller.InjectFault(Fault(SimFault::NoReply, Silent));
+    struct PressDuringTheWait final : SimObserver {
+        explicit PressDuringTheWait(CtrlCRig& rig) : rig_(rig) {}
+        void PacketReceived(const PacketRecord& packet) override {
+            if (packet.ordinal == Silent) {
+                rig_.clock.pressAt = packet.time + std::chrono::milliseconds(100);
+            }
+        }
+        CtrlCRig& rig_;
+    } press(ctrlC);
+    sim.controller.AddObserver(press);
+    const int code = ctrlC.Run({"--update"});
+    sim.controller.RemoveObserver(press);
+    EXPECT_EQ(code, 130) << ctrlC.rig.out.str();
+    ASSERT_TRUE(ctrlC.clock.pressed);
+    ASSERT_TRUE(ctrlC.clock.pressAt);
+    const std::chrono::microseconds pressedAt = *ctrlC.clock.pressAt;
+    // The end command went out at the next slice of the wait, not after the reply's deadline.
+    const PacketRecord& last = sim.controller.Packets().back();
+    EXPECT_EQ(ReadLe32(last.packet, 0), CommandCode(IspCommand::RunAprom));
+    EXPECT_GE(last.time, pressedAt);
+    EXPECT_LE(last.time - pressedAt, 2 * IspWaitSlice);
+    // And the run was over soon after, far short of the deadline.
+    EXPECT_LT(sim.clock.Now() - pressedAt, IspShortDeadline / 5);
+    EXPECT_NE(ctrlC.rig.out.str().find("told to end the update"), std::string::npos)
+        << ctrlC.rig.out.str();
+}
+
+TEST(CommandLineUpdate, CtrlCDuringTheWaitStopsItAtOnce) {
+    CtrlCRig ctrlC;
+    // No receiver arrives; Ctrl-C comes 2 s into a wait of an hour.
+    const std::chrono::microseconds pressedAt = std::chrono::seconds(2);
+    ctrlC.clock.pressAt = pressedAt;
+    EXPECT_EQ(ctrlC.Run({"--update", "--wait", "3600"}), 130);
+    EXPECT_TRUE(ctrlC.clock.pressed);
+    EXPECT_NE(ctrlC.rig.out.str().find("Stopped.\n"), std::string::npos) << ctrlC.rig.out.str();
+    // At once: within the poll the press came in, not at the wait's end.
+    EXPECT_LE(ctrlC.rig.sim.clock.Now() - pressedAt, PresencePoll);
+    EXPECT_TRUE(ctrlC.rig.sim.controller.Packets().empty());
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
+}
+
 TEST(CommandLineUpdate, ARecordThatCannotBeWrittenIsSaidOnStandardErrorOnly) {
     CommandLineRig rig;
     rig.sim.controller.PlugBootloader();
@@ -241,18 +329,26 @@ TEST(CommandLineArguments, WrongArgumentsExitTwoWithAMessage) {
         {{"--update", "--wait", "ten"}, "--wait takes whole seconds"},
         {{"--update", "--wait", "-1"}, "--wait takes whole seconds"},
         {{"--update", "--wait", "86401"}, "--wait takes whole seconds"},
+        // More digits than an int holds: the range message, not an internal error.
+        {{"--update", "--wait", "99999999999"}, "--wait takes whole seconds from 0 to 86400"},
+        {{"--update", "--wait=99999999999999999999999"}, "from 0 to 86400, not '9999"},
+        // An echoed argument is shortened and its control characters escaped.
+        {{"--\x1b[31mred"}, "unknown argument '--\\x1b[31mred'"},
+        {{std::string(131000, 'x')}, "unknown argument 'xxxxxxxxxx"},
         {{"--update", "--wait="}, "--wait takes whole seconds"},
         {{"--list", "--wait", "3"}, "--wait goes with --update"},
         {{"--list", "--update"}, "--list and --update do not go together"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.arguments.back());
+        SCOPED_TRACE(ShownArgument(row.arguments.back()));
         CommandLineRig rig;
         rig.sim.controller.PlugBootloader();
         EXPECT_EQ(rig.Run(row.arguments), 2);
         EXPECT_NE(rig.err.str().find(row.says), std::string::npos) << rig.err.str();
         EXPECT_NE(rig.err.str().find("--help"), std::string::npos);
         EXPECT_EQ(rig.out.str(), "");
+        EXPECT_LT(rig.err.str().size(), 200u);
+        EXPECT_EQ(rig.err.str().find('\x1b'), std::string::npos);
         // Nothing was sent to the device.
         EXPECT_TRUE(rig.sim.controller.Packets().empty());
     }
