@@ -1,5 +1,6 @@
 #include "flow/updater_flow.h"
 
+#include <iostream>
 #include <utility>
 
 #include "device/hid_device_finder.h"
@@ -212,11 +213,13 @@ void UpdaterFlow::RunUpdate() {
     // The one call of the run. Its record leaves open whether the application came back: the
     // window judges that later, on its result-due timer, and must not block for it here.
     // A close does not stop the run: it waits for the end command (RequestClose).
-    const UpdateOutcome outcome =
-        UpdateService()
-            .Run(
-                session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{})
-            .outcome;
+    const UpdateResult run = UpdateService().Run(
+        session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{});
+    // The window has no place for it; said on stderr, in the command line's words.
+    if (!run.write.problem.empty()) {
+        std::cerr << "firmware-updater: the record: " << run.write.problem << "\n";
+    }
+    const UpdateOutcome outcome = run.outcome;
     lastOutcome_ = outcome;
     state_.phase = FlowState::Phase::ResultDue;
     // The result waits for the controller to come back as its application; a run that found it

@@ -3,11 +3,14 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QtGlobal>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 
 #include "cli/product_command_line.h"
 #include "device/clock.h"
 #include "device/hidapi_backend.h"
+#include "ui/display_check.h"
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/screen_placement.h"
@@ -19,6 +22,11 @@ int main(int argc, char* argv[]) {
     if (argc > 1) {
         return fu::RunProductCommandLine(
             argc, argv, qVersion(), QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+    }
+    // Without a display Qt's platform plugin would abort (exit 134) with words that do not help.
+    if (fu::WindowHasNoDisplay([](const char* name) { return std::getenv(name); })) {
+        std::cerr << fu::NoDisplayWords << "\n";
+        return 1;
     }
     QApplication application(argc, argv);
     // Nothing of ours throws; whatever still escapes (out of memory, say) is shown, not lost.
