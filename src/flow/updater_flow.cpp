@@ -19,11 +19,13 @@ FlowTimings FlowTimings::ScaledDown(int divisor) const {
 }
 
 UpdaterFlow::UpdaterFlow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices,
-                         FlowView& view, FlowTimings timings, FirmwareToWrite firmware)
+                         FlowView& view, FlowTimings timings, FirmwareToWrite firmware,
+                         UpdateSettings settings)
     : backend_(backend),
       notices_(notices),
       view_(view),
       timings_(timings),
+      settings_(std::move(settings)),
       link_(clock),
       image_(std::make_unique<FirmwareImage>()),
       session_{backend, link_, connection_, *image_, firmware.lines, firmware.expectedChecksum,
@@ -213,7 +215,7 @@ void UpdaterFlow::RunUpdate() {
     // window judges that later, on its result-due timer, and must not block for it here.
     // A close does not stop the run: it waits for the end command (RequestClose).
     const UpdateOutcome outcome =
-        UpdateService()
+        UpdateService(settings_)
             .Run(
                 session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{})
             .outcome;
