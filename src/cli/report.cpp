@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -247,34 +248,81 @@ void WriteRun(std::ostream& out, const RunRecord& run) {
     out << "\n";
 }
 
+// A run in one line: when, how it ended, and why.
+void WriteRunLine(std::ostream& out, const RunRecord& run) {
+    out << "    " << run.start << "  " << run.result;
+    if (!run.why.empty()) out << ": " << run.why;
+    out << "\n";
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "<heading>: <file>" and, when it cannot be read, why (its path shown as the heading's is).
+// Returns the read only when there is one.
+std::optional<RecordRead> WriteRecordHeading(std::ostream& out, const SystemView& system,
+                                             const char* heading, const fs::path& file) {
+    RecordRead read = ReadRunRecords(file);
+    const std::string path = file.string();
+    out << heading << ": " << WithoutHome(path, system);
+    if (read.unreadable.empty()) return read;
+    std::string reason = read.unreadable;
+    for (std::size_t at = reason.find(path); at != std::string::npos;
+         at = reason.find(path, at + 1)) {
+        reason.replace(at, path.size(), WithoutHome(path, system));
+    }
+    out << " (cannot be read: " << reason << ")\n";
+    return std::nullopt;
+}
+
+std::string DamagedWords(std::size_t damagedLines) {
+    if (damagedLines == 0) return "";
+    return "; " + Counted(damagedLines, "damaged line", "damaged lines") +
+           ", set aside by the next run";
+}
+
+// The newest `limit` of `runs`, a line each.
+void WriteRunLines(std::ostream& out, const std::vector<RunRecord>& runs, std::size_t limit) {
+    const std::size_t first = runs.size() > limit ? runs.size() - limit : 0;
+    for (std::size_t i = first; i < runs.size(); ++i) WriteRunLine(out, runs[i]);
+}
+
+// The runs that reached a receiver in full; the attempts that did not apart, a line each.
 void WriteRecord(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
     if (!inputs.recordFile) {
         out << "Record: none (no home folder)\n";
         return;
     }
-    const RecordRead read = ReadRunRecords(*inputs.recordFile);
-    const std::vector<RunRecord>& runs = read.runs;
-    out << "Record: " << WithoutHome(inputs.recordFile->string(), system);
-    if (!read.unreadable.empty()) {
-        // The reason names the record's path; it is shown as the path above is.
-        std::string reason = read.unreadable;
-        const std::string path = inputs.recordFile->string();
-        for (std::size_t at = reason.find(path); at != std::string::npos;
-             at = reason.find(path, at + 1)) {
-            reason.replace(at, path.size(), WithoutHome(path, system));
-        }
-        out << " (cannot be read: " << reason << ")\n";
-        return;
+    const std::optional<RecordRead> read =
+        WriteRecordHeading(out, system, "Record", *inputs.recordFile);
+    if (!read) return;
+    std::vector<RunRecord> runs, attempts;
+    for (const RunRecord& run : read->runs) (ReachedReceiver(run) ? runs : attempts).push_back(run);
+    out << " (" << Counted(runs.size(), "run", "runs");
+    if (!attempts.empty()) {
+        out << "; " << Counted(attempts.size(), "attempt", "attempts")
+            << " that reached no receiver";
     }
-    out << " (" << runs.size() << (runs.size() == 1 ? " run" : " runs");
-    if (read.damagedLines > 0) {
-        out << "; " << read.damagedLines
-            << (read.damagedLines == 1 ? " damaged line" : " damaged lines")
-            << ", set aside by the next run";
-    }
-    out << ")\n";
+    out << DamagedWords(read->damagedLines) << ")\n";
     const std::size_t first = runs.size() > ReportedRunCount ? runs.size() - ReportedRunCount : 0;
     for (std::size_t i = first; i < runs.size(); ++i) WriteRun(out, runs[i]);
+    if (attempts.empty()) return;
+    out << "  Attempts that reached no receiver:\n";
+    WriteRunLines(out, attempts, ReportedRunCount);
+}
+
+// The demo editions' runs of their simulated receiver: said only when there are any.
+void WriteDemoRecord(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
+    if (!inputs.recordFile) return;
+    const fs::path file = DemoRecordFile(*inputs.recordFile);
+    const RecordRead peek = ReadRunRecords(file);
+    if (peek.runs.empty() && peek.damagedLines == 0 && peek.unreadable.empty()) return;
+    const std::optional<RecordRead> read = WriteRecordHeading(out, system, "Demo record", file);
+    if (!read) return;
+    out << " (" << Counted(read->runs.size(), "run", "runs") << " of the simulated receiver"
+        << DamagedWords(read->damagedLines) << ")\n";
+    WriteRunLines(out, read->runs, ReportedRunCount);
 }
 
 }  // namespace
@@ -318,6 +366,7 @@ void WriteProblemReport(std::ostream& out, const SystemView& system, const Repor
     for (const ReceiverNode& node : nodes) WriteReceiverNode(out, system, node, access);
 
     WriteRecord(out, system, inputs);
+    WriteDemoRecord(out, system, inputs);
 }
 
 }  // namespace fu

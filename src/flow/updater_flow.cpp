@@ -20,11 +20,13 @@ FlowTimings FlowTimings::ScaledDown(int divisor) const {
 }
 
 UpdaterFlow::UpdaterFlow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices,
-                         FlowView& view, FlowTimings timings, FirmwareToWrite firmware)
+                         FlowView& view, FlowTimings timings, FirmwareToWrite firmware,
+                         UpdateSettings settings)
     : backend_(backend),
       notices_(notices),
       view_(view),
       timings_(timings),
+      settings_(std::move(settings)),
       link_(clock),
       image_(std::make_unique<FirmwareImage>()),
       session_{backend, link_, connection_, *image_, firmware.lines, firmware.expectedChecksum,
@@ -213,11 +215,12 @@ void UpdaterFlow::RunUpdate() {
     // The one call of the run. Its record leaves open whether the application came back: the
     // window judges that later, on its result-due timer, and must not block for it here.
     // A close does not stop the run: it waits for the end command (RequestClose).
-    const UpdateResult run = UpdateService().Run(
+    const UpdateResult run = UpdateService(settings_).Run(
         session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{});
     // The window has no place for it; said on stderr, in the command line's words.
     if (!run.write.problem.empty()) {
-        std::cerr << "firmware-updater: the record: " << run.write.problem << "\n";
+        std::cerr << "firmware-updater: the record: " << run.write.problem << "
+";
     }
     const UpdateOutcome outcome = run.outcome;
     lastOutcome_ = outcome;

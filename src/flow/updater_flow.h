@@ -18,6 +18,7 @@
 #include "isp/progress_port.h"
 #include "isp/session.h"
 #include "isp/update_run.h"
+#include "update/update_service.h"
 
 namespace fu {
 
@@ -76,7 +77,8 @@ struct FlowState {
 class UpdaterFlow final : private ProgressPort {
   public:
     UpdaterFlow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices, FlowView& view,
-                FlowTimings timings = {}, FirmwareToWrite firmware = {});
+                FlowTimings timings = {}, FirmwareToWrite firmware = {},
+                UpdateSettings settings = DefaultUpdateSettings());
     ~UpdaterFlow() override;
     UpdaterFlow(const UpdaterFlow&) = delete;
     UpdaterFlow& operator=(const UpdaterFlow&) = delete;
@@ -125,6 +127,7 @@ class UpdaterFlow final : private ProgressPort {
     DeviceNoticeSource& notices_;
     FlowView& view_;
     const FlowTimings timings_;
+    const UpdateSettings settings_;
     IspLink link_;
     IspConnection connection_;
     std::unique_ptr<FirmwareImage> image_;

@@ -155,12 +155,26 @@ std::string SetAsideWords(const RecordLines& lines, const std::string& shown) {
            " of the record set aside in " + shown;
 }
 
-// The record's new content: the newest `limit` of its good lines, `line` the last of them.
-std::string KeptLines(std::vector<std::string>& good, std::string line, std::size_t limit) {
-    good.push_back(std::move(line));
-    const std::size_t drop = good.size() > limit ? good.size() - limit : 0;
+// The record's new content: `line` (of `run`) after its good lines, less the oldest runs beyond
+// `runLimit` and the oldest attempts beyond `attemptLimit`, counted apart so that attempts never
+// push out a run.
+std::string KeptLines(RecordLines& lines, const RunRecord& run, std::string line,
+                      const RecordWriteOptions& options) {
+    lines.good.push_back(std::move(line));
+    lines.runs.push_back(run);
+    std::vector<bool> kept(lines.good.size(), false);
+    std::size_t runs = 0, attempts = 0;
+    for (std::size_t i = lines.good.size(); i-- > 0;) {
+        std::size_t& count = ReachedReceiver(lines.runs[i]) ? runs : attempts;
+        const std::size_t limit =
+            ReachedReceiver(lines.runs[i]) ? options.runLimit : options.attemptLimit;
+        kept[i] = count < limit;
+        if (kept[i]) ++count;
+    }
     std::string content;
-    for (std::size_t i = drop; i < good.size(); ++i) content.append(good[i]) += '\n';
+    for (std::size_t i = 0; i < lines.good.size(); ++i) {
+        if (kept[i]) content.append(lines.good[i]) += '\n';
+    }
     return content;
 }
 
@@ -207,14 +221,17 @@ RecordWrite AppendRunRecord(const fs::path& file, const RunRecord& record,
         result.problem = SetAsideWords(lines, folder.Shown(*aside));
     }
 
-    const std::string replacement =
-        KeptLines(lines.good, RunRecordToJson(record), options.runLimit);
+    const std::string replacement = KeptLines(lines, record, RunRecordToJson(record), options);
     if (!folder.Replace(name, replacement)) {
         result.problem = folder.Problem();
         return result;
     }
     result.written = true;
     return result;
+}
+
+fs::path DemoRecordFile(const fs::path& record) {
+    return record.parent_path() / DemoRecordFileName;
 }
 
 RecordRead ReadRunRecords(const fs::path& file) {

@@ -14,11 +14,15 @@
 
 namespace fu {
 
-/// The record keeps at most this many runs, the newest last.
+/// The record keeps at most this many runs that reached the receiver, the newest last.
 inline constexpr std::size_t RecordedRunLimit = 50;
+/// ...and, apart from them, this many attempts that never did (none found, or not allowed).
+inline constexpr std::size_t RecordedAttemptLimit = 10;
 /// A record file larger than this is not read (no run line comes near it): it is set aside.
-inline constexpr std::uintmax_t RecordFileSizeLimit = 16 * 1024 * 1024;
+inline constexpr std::uintmax_t RecordFileSizeLimit = std::uintmax_t{16} * 1024 * 1024;
 inline constexpr const char* RecordFileName = "updates.jsonl";
+/// The demo editions' runs, of a simulated receiver, go beside the real record, never in it.
+inline constexpr const char* DemoRecordFileName = "demo-updates.jsonl";
 
 /// Reads an environment variable; empty when it is unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -29,6 +33,8 @@ std::optional<std::string> ProcessEnvironment(const char* name);
 /// ~/.local/state/... (Linux); the local application data folder's firmware-updater\ (Windows).
 /// Empty when the environment names no home at all.
 std::optional<std::filesystem::path> DefaultRecordFile(const EnvironmentLookup& environment);
+/// The demo editions' record, in the same folder as `record`.
+std::filesystem::path DemoRecordFile(const std::filesystem::path& record);
 
 /// A writer waits this long for another writer's lock before it gives up.
 inline constexpr std::chrono::milliseconds RecordLockWait{10'000};
@@ -46,14 +52,16 @@ struct RecordWrite {
 struct RecordWriteOptions {
     std::chrono::milliseconds lockWait = RecordLockWait;
     std::size_t runLimit = RecordedRunLimit;
+    std::size_t attemptLimit = RecordedAttemptLimit;
 };
 
-/// Appends one run, keeps the newest `runLimit` runs, and replaces the file in one rename of a
-/// fresh file, so a reader never sees half of it and a failed write leaves the earlier one whole.
-/// Writers take turns on a lock in the folder; one that waits longer than `lockWait` gives up.
-/// Creates the folder (private to the user). Lines that are not runs are moved to a file named
-/// <record>.damaged-<UTC time> and the good ones kept. A link or anything but a regular file of
-/// this account at one of the record's names, or at its folder, is refused and left as it is.
+/// Appends one run, keeps the newest `runLimit` runs that reached the receiver and, counted
+/// apart, the newest `attemptLimit` that did not (in their order), and replaces the file in one
+/// rename of a fresh file, so a reader never sees half of it and a failed write leaves the earlier
+/// one whole. Writers take turns on a lock in the folder; one that waits longer than `lockWait`
+/// gives up. Creates the folder (private to the user). Lines that are not runs are moved to a file
+/// named <record>.damaged-<UTC time> and the good ones kept. A link or anything but a regular file
+/// of this account at one of the record's names, or at its folder, is refused and left as it is.
 /// Never throws.
 RecordWrite AppendRunRecord(const std::filesystem::path& file, const RunRecord& record,
                             const RecordWriteOptions& options = {});

@@ -38,6 +38,11 @@ bool ReadHex(const json& field, std::optional<T>& value) {
 
 }  // namespace
 
+bool ReachedReceiver(const RunRecord& record) {
+    // The outcome of a run whose open failed, whatever the reason; older records carry it too.
+    return record.outcome != "BootloaderNotFound";
+}
+
 std::string RunRecordToJson(const RunRecord& record) {
     json stages = json::array();
     for (const StageRecord& stage : record.stages) {

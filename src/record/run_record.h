@@ -52,6 +52,10 @@ struct RunRecord {
     std::vector<PacketTrace> packets;
 };
 
+/// Whether the run opened the receiver: a run that found none, or was not allowed to open it, is
+/// an attempt, and does not count toward the record's runs.
+bool ReachedReceiver(const RunRecord& record);
+
 /// One line of JSON, without the line end.
 std::string RunRecordToJson(const RunRecord& record);
 /// Reads one line back; empty when it is not a record (damaged, foreign, or cut short).

@@ -21,7 +21,8 @@ qreal StartUpPixelRatio() {
 }  // namespace
 
 UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices,
-                             FlowTimings timings, FirmwareToWrite firmware) {
+                             FlowTimings timings, FirmwareToWrite firmware,
+                             UpdateSettings settings) {
     SetUpFrame();
     CreatePictures();
     CreateUpdateButton();
@@ -30,7 +31,8 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
     CreateTimers();
 
     FlowView& view = *this;
-    flow_ = std::make_unique<UpdaterFlow>(backend, clock, notices, view, timings, firmware);
+    flow_ = std::make_unique<UpdaterFlow>(backend, clock, notices, view, timings, firmware,
+                                          std::move(settings));
     flow_->Start();
     // The rest of the pictures once the first screen is up, one per turn of the event loop, so
     // that neither the first paint nor the first animation tick waits for them.

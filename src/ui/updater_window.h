@@ -21,7 +21,8 @@ namespace fu {
 class UpdaterWindow final : public QWidget, private FlowView {
   public:
     UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSource& notices,
-                  FlowTimings timings = {}, FirmwareToWrite firmware = {});
+                  FlowTimings timings = {}, FirmwareToWrite firmware = {},
+                  UpdateSettings settings = DefaultUpdateSettings());
     ~UpdaterWindow() override;
     UpdaterWindow(const UpdaterWindow&) = delete;
     UpdaterWindow& operator=(const UpdaterWindow&) = delete;

@@ -25,6 +25,12 @@ UpdateSettings DefaultUpdateSettings() {
     return settings;
 }
 
+UpdateSettings DemoUpdateSettings() {
+    UpdateSettings settings = DefaultUpdateSettings();
+    if (settings.recordFile) settings.recordFile = DemoRecordFile(*settings.recordFile);
+    return settings;
+}
+
 void StopWatch::Check() {
     if (!Requested() || ended_ || session_ == nullptr) return;
     ended_ = true;

@@ -43,6 +43,9 @@ struct UpdateSettings {
 
 /// The program's own: its version, its built-in image, the user's record file.
 UpdateSettings DefaultUpdateSettings();
+/// The demo editions': the program's, but their runs of a simulated receiver go to their own
+/// record beside the user's.
+UpdateSettings DemoUpdateSettings();
 
 /// A stop request (Ctrl-C): asked between the run's steps. A connection that stands is ended as
 /// soon as it is seen, from within the run's waits; the run then fails on its next exchange.

@@ -108,7 +108,7 @@ struct Win32UpdaterWindow::Parts {
 
 Win32UpdaterWindow::Win32UpdaterWindow(HINSTANCE instance, HidBackend& backend, Clock& clock,
                                        DeviceNoticeSource* notices, FlowTimings timings,
-                                       FirmwareToWrite firmware)
+                                       FirmwareToWrite firmware, UpdateSettings settings)
     : parts_(std::make_unique<Parts>()) {
     parts_->instance = instance;
     WNDCLASSEXW windowClass{};
@@ -138,8 +138,8 @@ Win32UpdaterWindow::Win32UpdaterWindow(HINSTANCE instance, HidBackend& backend, 
     DeviceNoticeSource* source = notices;
     if (source == nullptr) source = &parts.ownNotices.emplace(window_);
     FlowView& view = *this;
-    flow_ =
-        std::make_unique<UpdaterFlow>(backend, clock, *source, view, timings, std::move(firmware));
+    flow_ = std::make_unique<UpdaterFlow>(backend, clock, *source, view, timings,
+                                          std::move(firmware), std::move(settings));
     flow_->Start();
 }
 

@@ -22,7 +22,8 @@ class Win32UpdaterWindow final : private FlowView {
     /// window.
     Win32UpdaterWindow(HINSTANCE instance, HidBackend& backend, Clock& clock,
                        DeviceNoticeSource* notices = nullptr, FlowTimings timings = {},
-                       FirmwareToWrite firmware = {});
+                       FirmwareToWrite firmware = {},
+                       UpdateSettings settings = DefaultUpdateSettings());
     ~Win32UpdaterWindow() override;
     Win32UpdaterWindow(const Win32UpdaterWindow&) = delete;
     Win32UpdaterWindow& operator=(const Win32UpdaterWindow&) = delete;

@@ -16,6 +16,8 @@
 namespace fu {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* BootloaderHidId = "0003:00000416:0000A316";
 constexpr const char* ApplicationHidId = "0003:00000C12:00001CF6";
 
@@ -169,6 +171,50 @@ TEST(ProblemReport, TheLastFiveRunsOfTheRecordNewestLast) {
         << report;
     // The home folder is not shown.
     EXPECT_EQ(report.find(rig.folder.path.string()), std::string::npos) << report;
+}
+
+// Attempts that reached no receiver, and the demo's runs of its simulated one, are listed apart
+// from the real runs; a demo never run says nothing.
+TEST(ProblemReport, AttemptsAndTheDemosRunsAreListedApartFromTheRuns) {
+    ReportRig rig;
+    const auto run = [](const std::string& start, const std::string& outcome,
+                        const std::string& result, const std::string& why) {
+        RunRecord line;
+        line.start = start;
+        line.outcome = outcome;
+        line.result = result;
+        line.why = why;
+        return line;
+    };
+    const fs::path& file = *rig.inputs.recordFile;
+    const RunRecord lines[] = {
+        run("2026-12-01T10:00:00Z", "Programmed", "Updated", ""),
+        run("2026-12-02T10:00:00Z", "BootloaderNotFound", "BootloaderNotFound", "None found."),
+        run("2026-12-03T10:00:00Z", "ProgrammingFailed", "NoAnswer", "No answer."),
+        run("2026-12-04T10:00:00Z", "BootloaderNotFound", "BootloaderNotFound", "Not allowed."),
+    };
+    for (const RunRecord& line : lines) ASSERT_TRUE(AppendRunRecord(file, line).written);
+    EXPECT_EQ(rig.Report().find("Demo record"), std::string::npos);
+
+    ASSERT_TRUE(AppendRunRecord(DemoRecordFile(file),
+                                run("2026-12-05T10:00:00Z", "Programmed", "Updated", ""))
+                    .written);
+    const std::string report = rig.Report();
+    const std::string record = report.substr(report.find("Record: "));
+    EXPECT_EQ(record.substr(0, record.find('\n')),
+              "Record: ~/.local/state/fu/updates.jsonl (2 runs; 2 attempts that reached no "
+              "receiver)");
+    const std::string attempts =
+        "  Attempts that reached no receiver:\n"
+        "    2026-12-02T10:00:00Z  BootloaderNotFound: None found.\n"
+        "    2026-12-04T10:00:00Z  BootloaderNotFound: Not allowed.\n";
+    const std::string demo =
+        "Demo record: ~/.local/state/fu/demo-updates.jsonl (1 run of the simulated receiver)\n"
+        "    2026-12-05T10:00:00Z  Updated\n";
+    ASSERT_NE(report.find(attempts), std::string::npos) << report;
+    EXPECT_EQ(report.substr(report.find(attempts) + attempts.size()), demo);
+    // The real runs come before the attempts, the attempt lines only after their heading.
+    EXPECT_LT(report.find("2026-12-03T10:00:00Z  NoAnswer"), report.find(attempts));
 }
 
 TEST(ProblemReport, ADamagedRecordIsSaidNotRead) {

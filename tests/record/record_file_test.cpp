@@ -90,6 +90,40 @@ TEST(RecordFile, KeepsTheNewestFiftyRunsNewestLast) {
               (std::vector<std::string>{"updates.jsonl", "updates.jsonl.lock"}));
 }
 
+// Runs that reached the receiver and attempts that never did are counted apart: each kind keeps
+// its newest, the lines stay in the order they were written, and attempts never push out a run.
+TEST(RecordFile, AttemptsAreKeptApartFromRunsAndNeverPushOneOut) {
+    struct Row {
+        const char* name;
+        std::function<bool(int)> isAttempt;  // of the 1-based write
+        int writes;
+        std::vector<int> firstKept;  // the first kept run's write, then the first kept attempt's
+    };
+    const std::vector<Row> rows = {
+        // 60 runs and 15 attempts, every fifth write an attempt: writes 1..75.
+        {"Interleaved", [](int i) { return i % 5 == 0; }, 75, {13, 30}},
+        {"AttemptsAfterAFullRecord", [](int i) { return i > 50; }, 65, {1, 56}},
+        {"RunsAfterAttempts", [](int i) { return i <= 15; }, 75, {26, 6}},
+        {"OnlyAttempts", [](int) { return true; }, 12, {0, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        const fs::path file = folder.path / "updates.jsonl";
+        for (int i = 1; i <= row.writes; ++i) {
+            RunRecord run = RunStarted(std::to_string(1000 + i));
+            run.outcome = row.isAttempt(i) ? "BootloaderNotFound" : "ProgrammingFailed";
+            ASSERT_TRUE(AppendRunRecord(file, run).written);
+        }
+        std::vector<std::string> expected;
+        for (int i = 1; i <= row.writes; ++i) {
+            const int first = row.firstKept[row.isAttempt(i) ? 1 : 0];
+            if (first != 0 && i >= first) expected.push_back(std::to_string(1000 + i));
+        }
+        EXPECT_EQ(Starts(ReadRunRecords(file).runs), expected);
+    }
+}
+
 TEST(RecordFile, ATemporaryLeftByAWriterThatDiedIsRemoved) {
     ScratchFolder folder;
     const fs::path file = folder.path / "updates.jsonl";

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,6 +215,44 @@ TEST(RecordFile, AnUnwritableFolderNeitherStopsTheRunNorChangesItsOutcome) {
     EXPECT_EQ(run.record.result, "Updated");
     EXPECT_FALSE(run.write.written);
     EXPECT_NE(run.write.problem.find("cannot create"), std::string::npos) << run.write.problem;
+}
+
+// The demo editions' runs of the simulated receiver go to their own record beside the user's, so
+// the record a person sends holds only real runs.
+TEST(RecordFile, TheDemosRunsGoToTheirOwnRecordBesideTheUsers) {
+    ScratchFolder folder;
+    const char* earlier = std::getenv("XDG_STATE_HOME");
+    const std::optional<std::string> restore =
+        earlier ? std::optional<std::string>(earlier) : std::nullopt;
+    ASSERT_EQ(setenv("XDG_STATE_HOME", folder.path.c_str(), 1), 0);
+    const UpdateSettings demo = DemoUpdateSettings();
+    const UpdateSettings own = DefaultUpdateSettings();
+    if (restore) {
+        setenv("XDG_STATE_HOME", restore->c_str(), 1);
+    } else {
+        unsetenv("XDG_STATE_HOME");
+    }
+    const fs::path records = folder.path / "firmware-updater";
+    ASSERT_EQ(own.recordFile, records / "updates.jsonl");
+    ASSERT_EQ(demo.recordFile, records / "demo-updates.jsonl");
+
+    RecordedRunFixture f(*demo.recordFile);
+    ASSERT_TRUE(f.Run().write.written);
+    EXPECT_EQ(Lines(records / "demo-updates.jsonl").size(), 1u);
+    EXPECT_FALSE(fs::exists(records / "updates.jsonl"));
+}
+
+// A run that opened the receiver counts toward the record's runs; one that found none is an
+// attempt, kept apart.
+TEST(RunRecord, OnlyARunThatOpenedTheReceiverReachedIt) {
+    ScratchFolder folder;
+    RecordedRunFixture reached(folder.path / "updates.jsonl");
+    EXPECT_TRUE(ReachedReceiver(reached.Run().record));
+    RecordedRunFixture absent(folder.path / "updates.jsonl");
+    absent.sim.controller.Unplug();
+    const UpdateResult run = absent.Run();
+    ASSERT_EQ(run.outcome, UpdateOutcome::BootloaderNotFound);
+    EXPECT_FALSE(ReachedReceiver(run.record));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ int main(int argc, char* argv[]) {
     fu::SimBackend backend(controller);
     fu::SimNoticeSource notices(controller);
 
-    fu::UpdaterWindow window(backend, clock, notices);
+    // The simulated receiver's runs are kept out of the record a person would send.
+    fu::UpdaterWindow window(backend, clock, notices, {}, {}, fu::DemoUpdateSettings());
     fu::DemoPanel panel(controller, &backend, &notices);
     const QRect windowFrame = fu::OpenWindowAt(window, fu::DesignedPosition);
     fu::OpenPanelBeside(panel, windowFrame);

@@ -27,7 +27,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     fu::SimBackend backend(controller);
     fu::SimNoticeWindow notices(instance, controller);
 
-    fu::Win32UpdaterWindow window(instance, backend, clock, &notices);
+    // The simulated receiver's runs are kept out of the record a person would send.
+    fu::Win32UpdaterWindow window(instance, backend, clock, &notices, {}, {},
+                                  fu::DemoUpdateSettings());
     fu::DemoPanel panel(instance, controller, backend, notices);
     window.Open();
     panel.OpenBeside(window.Handle());
