@@ -219,8 +219,7 @@ void UpdaterFlow::RunUpdate() {
         session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{});
     // The window has no place for it; said on stderr, in the command line's words.
     if (!run.write.problem.empty()) {
-        std::cerr << "firmware-updater: the record: " << run.write.problem << "
-";
+        std::cerr << "firmware-updater: the record: " << run.write.problem << "\n";
     }
     const UpdateOutcome outcome = run.outcome;
     lastOutcome_ = outcome;
