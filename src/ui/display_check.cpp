@@ -2,7 +2,7 @@
 
 namespace fu {
 
-bool WindowHasNoDisplay(const EnvironmentLookup& environment) {
+bool WindowHasNoDisplay(const DisplayEnvironment& environment) {
     const auto isSet = [&environment](const char* name) {
         const char* value = environment(name);
         return value != nullptr && *value != '\0';

@@ -12,12 +12,12 @@ inline constexpr std::string_view NoDisplayWords =
     "`firmware-updater --update` or `--help`.";
 
 /// An environment variable's value; null when it is not set.
-using EnvironmentLookup = std::function<const char*(const char*)>;
+using DisplayEnvironment = std::function<const char*(const char*)>;
 
 /// True where Qt's platform plugin would fail for want of a display (and abort): the platforms
 /// QT_QPA_PLATFORM names (a list tried in order, each perhaps with ":options") are all xcb
 /// without DISPLAY or wayland without WAYLAND_DISPLAY; unset, it needs either. Any other platform
 /// (offscreen, minimal, eglfs, vnc) is Qt's to judge: false.
-bool WindowHasNoDisplay(const EnvironmentLookup& environment);
+bool WindowHasNoDisplay(const DisplayEnvironment& environment);
 
 }  // namespace fu
