@@ -12,6 +12,8 @@
 #include "image/intel_hex.h"
 #include "isp/connection.h"
 #include "isp/programming.h"
+#include "language/language_option.h"
+#include "language/translation.h"
 #include "outcome/exit_code.h"
 #include "outcome/failure_reason.h"
 #include "outcome/not_allowed_words.h"
@@ -21,7 +23,9 @@
 namespace fu {
 namespace {
 
-constexpr std::string_view Usage =
+constexpr std::string_view Usage = Translatable(
+    // Translators: keep the options (--list, ...), SECONDS and CODE as they are; {languages}
+    // is the list of the languages' codes.
     "Usage: firmware-updater [OPTION]\n"
     "Updates the firmware of the controller's USB receiver. Without an option, opens the window.\n"
     "\n"
@@ -32,11 +36,13 @@ constexpr std::string_view Usage =
     "                         SECONDS for it to appear\n"
     "  --report               what to paste into a bug report\n"
     "  --version              the program's version and the firmware image it carries\n"
+    "  --language CODE        the language of the window and of these messages, over the\n"
+    "                         system's: {languages}\n"
     "  --help                 this text\n"
     "\n"
     "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller in\n"
     "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
-    "8 unplugged, 9 written but not started, 130 interrupted.\n";
+    "8 unplugged, 9 written but not started, 130 interrupted.\n");
 
 // Set by SIGINT while an update runs; read between the run's steps.
 volatile std::sig_atomic_t interruptRequested = 0;
@@ -67,7 +73,7 @@ int Code(ExitCode code) {
 
 int WrongArgument(CommandLineSystem& system, const std::string& message) {
     system.err << "firmware-updater: " << message << "\n"
-               << "Try 'firmware-updater --help'.\n";
+               << Translate("Try 'firmware-updater --help'.") << "\n";
     return Code(ExitCode::WrongArgument);
 }
 
@@ -99,7 +105,10 @@ class TextProgress final : public ProgressPort {
             drawn_ = true;
         } else if (percent / 10 > shown_ / 10 || shown_ < 0) {
             shown_ = percent / 10 * 10;
-            system_.out << "Progress: " << shown_ << " %\n" << std::flush;
+            system_.out << FillIn(Translate("Progress: {percent} %"),
+                                  {{"percent", std::to_string(shown_)}})
+                        << "\n"
+                        << std::flush;
         }
     }
     // Ends the bar's line before other text.
@@ -126,19 +135,23 @@ int List(CommandLineSystem& system) {
         const bool opens = system.backend.Open(info.path, failure) != nullptr;
         system.out << info.path << "  " << HexValue(info.vendorId, 4).substr(2) << ":"
                    << HexValue(info.productId, 4).substr(2) << "  " << form << "  "
-                   << (opens                                ? "may open"
-                       : failure == OpenFailure::NotAllowed ? "not allowed"
-                                                            : "cannot open")
+                   << (opens                                ? Translate("may open")
+                       : failure == OpenFailure::NotAllowed ? Translate("not allowed")
+                                                            : Translate("cannot open"))
                    << "\n";
     }
-    if (found == 0) system.out << "No receiver is attached.\n";
+    if (found == 0) system.out << Translate("No receiver is attached.") << "\n";
     return Code(ExitCode::Updated);
 }
 
 int Version(CommandLineSystem& system) {
     system.out << "firmware-updater " << system.programVersion << "\n"
-               << "Firmware image: " << system.imageCaption << ", checksum "
-               << HexValue(system.expectedChecksum, 4) << ", " << ImageLength(system) << " bytes\n";
+               << FillIn(
+                      Translate("Firmware image: {caption}, checksum {checksum}, {length} bytes"),
+                      {{"caption", system.imageCaption},
+                       {"checksum", HexValue(system.expectedChecksum, 4)},
+                       {"length", std::to_string(ImageLength(system))}})
+               << "\n";
     return Code(ExitCode::Updated);
 }
 
@@ -162,10 +175,16 @@ BootloaderSearch WaitShowingCountdown(CommandLineSystem& system, std::chrono::se
     const BootloaderSearch search =
         UpdateService::WaitForBootloader(system.backend, system.clock, wait, &stop, [&](long left) {
             if (system.terminal) {
-                system.out << "\rWaiting for the controller in update mode: " << left << " s  "
-                           << std::flush;
+                system.out << "\r"
+                           << FillIn(Translate("Waiting for the controller in update mode: "
+                                               "{seconds} s"),
+                                     {{"seconds", std::to_string(left)}})
+                           << "  " << std::flush;
             } else if (!shown) {
-                system.out << "Waiting up to " << left << " s for the controller in update mode.\n";
+                system.out << FillIn(Translate("Waiting up to {seconds} s for the controller in "
+                                               "update mode."),
+                                     {{"seconds", std::to_string(left)}})
+                           << "\n";
             }
             shown = true;
         });
@@ -176,27 +195,31 @@ BootloaderSearch WaitShowingCountdown(CommandLineSystem& system, std::chrono::se
 // Says how the run ended and gives its exit code.
 int ReportRun(CommandLineSystem& system, const UpdateResult& run) {
     if (!run.write.problem.empty()) {
-        system.err << "firmware-updater: the record: " << run.write.problem << "\n";
+        system.err << "firmware-updater: " << Translate("the record:") << " " << run.write.problem
+                   << "\n";
     }
     switch (run.verdict.result) {
         case UpdateVerdict::Result::Interrupted:
-            system.out << "Stopped: "
-                       << (run.outcome == UpdateOutcome::BootloaderNotFound
-                               ? "nothing was sent to the controller.\n"
-                               : "the controller was told to end the update.\n");
+            system.out << (run.outcome == UpdateOutcome::BootloaderNotFound
+                               ? Translate("Stopped: nothing was sent to the controller.")
+                               : Translate("Stopped: the controller was told to end the update."))
+                       << "\n";
             return Code(ExitCode::Interrupted);
         case UpdateVerdict::Result::Updated:
-            system.out << "The firmware was updated.\n";
+            system.out << Translate("The firmware was updated.") << "\n";
             return Code(ExitCode::Updated);
         case UpdateVerdict::Result::Written:
         case UpdateVerdict::Result::Failed:
             break;
     }
     const FailureReason reason = run.verdict.reason;
-    system.out << run.verdict.why << "\n" << FailureWhatToDo << "\n";
+    system.out << run.verdict.why << "\n" << Translate(FailureWhatToDo) << "\n";
     if (reason == FailureReason::BootloaderNotFound &&
         FindHidDevice(system.backend, ApplicationVendorId, ApplicationProductId) != nullptr) {
-        system.out << "The controller is attached, running its application, not in update mode.\n";
+        system.out << Translate(
+                          "The controller is attached, running its application, not in "
+                          "update mode.")
+                   << "\n";
     }
     return Code(ExitCodeFor(reason));
 }
@@ -207,14 +230,15 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
 
     const BootloaderSearch search = WaitShowingCountdown(system, wait, stop);
     if (search == BootloaderSearch::Stopped) {
-        system.out << "Stopped.\n";
+        system.out << Translate("Stopped.") << "\n";
         return Code(ExitCode::Interrupted);
     }
     if (search == BootloaderSearch::NotAllowed) {
         // The window's words: its message, and the steps its picture shows.
         const NotAllowedWords& words = PlatformNotAllowedWords();
-        system.out << words.lettering << "\n"
-                   << words.picture << " firmware-updater --report says more.\n";
+        system.out << Translate(words.lettering) << "\n"
+                   << Translate(words.picture) << " "
+                   << Translate("firmware-updater --report says more.") << "\n";
         return Code(ExitCode::NotAllowed);
     }
 
@@ -238,6 +262,25 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
     return ReportRun(system, run);
 }
 
+// Reads --language CODE (or --language=CODE) at `index`, leaving `index` on its last argument, and
+// makes CODE the language of what follows; says what is wrong when it is missing or unknown.
+std::string TakeLanguage(const std::vector<std::string>& arguments, std::size_t& index) {
+    std::string code;
+    if (arguments[index] == "--language") {
+        if (index + 1 == arguments.size()) return std::string(Translate("--language needs CODE"));
+        code = arguments[++index];
+    } else {
+        code = arguments[index].substr(std::string_view("--language=").size());
+    }
+    const std::string known = LanguageForOption(code);
+    if (known.empty()) {
+        return FillIn(Translate("no language '{code}'; --language takes {languages}"),
+                      {{"code", ShownArgument(code)}, {"languages", LanguageOptionCodes()}});
+    }
+    UseLanguage(known);
+    return {};
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem& system) {
@@ -248,15 +291,17 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem&
         if (argument == "--list" || argument == "--update" || argument == "--report" ||
             argument == "--version" || argument == "--help") {
             if (!command.empty()) {
-                std::string message = command;
-                message.append(" and ").append(argument).append(" do not go together");
-                return WrongArgument(system, message);
+                return WrongArgument(system, FillIn(Translate("{first} and {second} do not go "
+                                                              "together"),
+                                                    {{"first", command}, {"second", argument}}));
             }
             command = argument;
         } else if (argument == "--wait" || argument.rfind("--wait=", 0) == 0) {
             std::string value;
             if (argument == "--wait") {
-                if (i + 1 == arguments.size()) return WrongArgument(system, "--wait needs SECONDS");
+                if (i + 1 == arguments.size()) {
+                    return WrongArgument(system, std::string(Translate("--wait needs SECONDS")));
+                }
                 value = arguments[++i];
             } else {
                 value = argument.substr(7);
@@ -265,18 +310,27 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem&
                                 std::all_of(value.begin(), value.end(),
                                             [](char c) { return c >= '0' && c <= '9'; });
             if (!digits || std::stoi(value) > LongestWaitSeconds) {
-                return WrongArgument(system, "--wait takes whole seconds from 0 to " +
-                                                 std::to_string(LongestWaitSeconds) + ", not '" +
-                                                 ShownArgument(value) + "'");
+                return WrongArgument(
+                    system, FillIn(Translate("--wait takes whole seconds from 0 to {longest}, "
+                                             "not '{value}'"),
+                                   {{"longest", std::to_string(LongestWaitSeconds)},
+                                    {"value", ShownArgument(value)}}));
             }
             wait = std::chrono::seconds(std::stoi(value));
+        } else if (argument == "--language" || argument.rfind("--language=", 0) == 0) {
+            if (const std::string problem = TakeLanguage(arguments, i); !problem.empty()) {
+                return WrongArgument(system, problem);
+            }
         } else {
-            return WrongArgument(system, "unknown argument '" + ShownArgument(argument) + "'");
+            return WrongArgument(system, FillIn(Translate("unknown argument '{argument}'"),
+                                                {{"argument", ShownArgument(argument)}}));
         }
     }
-    if (wait && command != "--update") return WrongArgument(system, "--wait goes with --update");
+    if (wait && command != "--update") {
+        return WrongArgument(system, std::string(Translate("--wait goes with --update")));
+    }
     if (command.empty() || command == "--help") {
-        system.out << Usage;
+        system.out << FillIn(Translate(Usage), {{"languages", LanguageOptionCodes()}});
         return Code(ExitCode::Updated);
     }
     if (command == "--list") return List(system);

@@ -3,21 +3,23 @@
 #include <algorithm>
 #include <array>
 
+#include "language/translation.h"
 #include "outcome/not_allowed_words.h"
 
 namespace fu {
 namespace {
 
+// Translators: "Reset" and "USB" are printed on the receiver; keep them as they are.
 constexpr std::string_view Instruction =
-    "Press and hold the Reset button (underside) while connecting the USB.";
-constexpr std::string_view ApplicationRunning =
+    Translatable("Press and hold the Reset button (underside) while connecting the USB.");
+constexpr std::string_view ApplicationRunning = Translatable(
     "The controller is running its application. Press and hold the Reset button (underside) "
-    "while connecting the USB.";
-constexpr std::string_view SpokenInstruction =
-    "Press and hold the Reset button on the underside of the receiver while connecting the USB.";
-constexpr std::string_view ApplicationPicture =
+    "while connecting the USB.");
+constexpr std::string_view SpokenInstruction = Translatable(
+    "Press and hold the Reset button on the underside of the receiver while connecting the USB.");
+constexpr std::string_view ApplicationPicture = Translatable(
     "The receiver is running its application: four green bars, and a label Reset button "
-    "(underside) pointing at its Reset button";
+    "(underside) pointing at its Reset button");
 
 // The words of each screen: one row per scene, its lettering, what a reader is told of it, and
 // its frames' pictures in order.
@@ -32,37 +34,43 @@ struct SceneText {
 // platform's.
 constexpr std::array<SceneText, 7> SceneTexts{{
     {Scene::Blank,
-     "Firmware Update",
+     Translatable("Firmware Update"),
      "",
-     {"Dark blue background with light curved streaks and the title Firmware Update"}},
+     {Translatable(
+         "Dark blue background with light curved streaks and the title Firmware Update")}},
     {Scene::PlugIn,
      Instruction,
      SpokenInstruction,
-     {"A computer's USB ports and the controller's receiver with its Reset button underneath",
-      "A yellow arrow points at the receiver's Reset button",
-      "The Reset button lit yellow: held down",
-      "With Reset held, the receiver goes up into a USB port"}},
+     {Translatable(
+          "A computer's USB ports and the controller's receiver with its Reset button underneath"),
+      Translatable("A yellow arrow points at the receiver's Reset button"),
+      Translatable("The Reset button lit yellow: held down"),
+      Translatable("With Reset held, the receiver goes up into a USB port")}},
     {Scene::ApplicationRunning,
      ApplicationRunning,
-     "The controller is running its application. Press and hold the Reset button on the "
-     "underside of the receiver while connecting the USB.",
+     Translatable(
+         "The controller is running its application. Press and hold the Reset button on the "
+         "underside of the receiver while connecting the USB."),
      {ApplicationPicture, ApplicationPicture}},
     {Scene::BootloaderReady,
-     "Ready to update firmware",
-     "Ready to update firmware.",
-     {"A computer and the receiver, four empty bars between them"}},
+     Translatable("Ready to update firmware"),
+     Translatable("Ready to update firmware."),
+     {Translatable("A computer and the receiver, four empty bars between them")}},
     {Scene::Updating,
-     "Updating",
-     "Updating. Do not remove the controller.",
-     {"A computer and the receiver, one of four bars green",
-      "A computer and the receiver, two of four bars green",
-      "A computer and the receiver, three of four bars green",
-      "A computer and the receiver, all four bars green"}},
+     Translatable("Updating"),
+     Translatable("Updating. Do not remove the controller."),
+     {Translatable("A computer and the receiver, one of four bars green"),
+      Translatable("A computer and the receiver, two of four bars green"),
+      Translatable("A computer and the receiver, three of four bars green"),
+      Translatable("A computer and the receiver, all four bars green")}},
     {Scene::Success,
-     "Update successful",
-     "Update successful.",
-     {"The receiver with a large green tick"}},
-    {Scene::Failure, "Update Failed", "Update failed.", {"The receiver with a large red cross"}},
+     Translatable("Update successful"),
+     Translatable("Update successful."),
+     {Translatable("The receiver with a large green tick")}},
+    {Scene::Failure,
+     Translatable("Update Failed"),
+     Translatable("Update failed."),
+     {Translatable("The receiver with a large red cross")}},
 }};
 
 // A strip's lettering is its words; only the plug-in strip's picture says more.
@@ -75,14 +83,18 @@ struct StripText {
 
 constexpr std::array<StripText, 6> StripTexts{{
     {Strip::None, "", "", ""},
-    {Strip::PlugIn, "Plug in the controller", "Plug in the controller and switch it to update mode",
-     "Plug in the controller."},
-    {Strip::Ready, "Ready to update firmware", "Ready to update firmware",
-     "Ready to update firmware."},
-    {Strip::Updating, "Updating... Do not remove the controller !",
-     "Updating... Do not remove the controller !", "Updating. Do not remove the controller."},
-    {Strip::Success, "Update successful", "Update successful", "Update successful."},
-    {Strip::Failure, "Update Failed", "Update Failed", "Update failed."},
+    {Strip::PlugIn, Translatable("Plug in the controller"),
+     Translatable("Plug in the controller and switch it to update mode"),
+     Translatable("Plug in the controller.")},
+    {Strip::Ready, Translatable("Ready to update firmware"),
+     Translatable("Ready to update firmware"), Translatable("Ready to update firmware.")},
+    {Strip::Updating, Translatable("Updating... Do not remove the controller !"),
+     Translatable("Updating... Do not remove the controller !"),
+     Translatable("Updating. Do not remove the controller.")},
+    {Strip::Success, Translatable("Update successful"), Translatable("Update successful"),
+     Translatable("Update successful.")},
+    {Strip::Failure, Translatable("Update Failed"), Translatable("Update Failed"),
+     Translatable("Update failed.")},
 }};
 
 SceneText TextOf(Scene scene) {
@@ -108,24 +120,24 @@ int FrameCount(Scene scene) {
 }
 
 std::string_view SceneWords(Scene scene) {
-    return TextOf(scene).words;
+    return Translate(TextOf(scene).words);
 }
 
 std::string_view SceneFrameDescription(Scene scene, int frame) {
     if (frame < 0 || frame >= FrameCount(scene)) return {};
-    return TextOf(scene).frames[static_cast<std::size_t>(frame)];
+    return Translate(TextOf(scene).frames[static_cast<std::size_t>(frame)]);
 }
 
 std::string_view StripWords(Strip strip) {
-    return StripTexts[static_cast<std::size_t>(strip)].words;
+    return Translate(StripTexts[static_cast<std::size_t>(strip)].words);
 }
 
 std::string_view StripDescription(Strip strip) {
-    return StripTexts[static_cast<std::size_t>(strip)].description;
+    return Translate(StripTexts[static_cast<std::size_t>(strip)].description);
 }
 
 std::string_view StripSpokenWords(Strip strip) {
-    return StripTexts[static_cast<std::size_t>(strip)].spoken;
+    return Translate(StripTexts[static_cast<std::size_t>(strip)].spoken);
 }
 
 void SetWords(Screen& screen) {
@@ -137,13 +149,22 @@ void SetWords(Screen& screen) {
     } else if (screen.strip != Strip::None) {
         screen.words = StripSpokenWords(screen.strip);
     } else {
-        screen.words = TextOf(screen.scene).spoken;
+        screen.words = Translate(TextOf(screen.scene).spoken);
     }
 }
 
+std::string_view UpdateButtonWords() {
+    // Translators: the button that starts the update; a verb, short enough for a small button.
+    return TranslateIn("button", "Update");
+}
+
+std::string_view ProgressSpokenName() {
+    return Translate("Update progress");
+}
+
 std::string FirmwareSpokenDescription(std::string_view caption) {
-    std::string words = "Firmware ";
-    words += caption;
+    // Translators: {caption} is the firmware's name, such as "Receiver 2.4G v1.2".
+    std::string words = FillIn(Translate("Firmware {caption}"), {{"caption", caption}});
     std::replace(words.begin(), words.end(), '_', ' ');
     return words;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "language/translation.h"
 #include "outcome/failure_reason.h"
 
 namespace fu {
@@ -63,8 +64,14 @@ void SetWords(Screen& screen);
 /// What a reader is told of a strip, alone on no screen (the Update button says the ready one).
 std::string_view StripSpokenWords(Strip strip);
 
-/// The window's accessible name: what it is, briefly.
-inline constexpr std::string_view WindowSpokenName = "Firmware Update";
+/// The window's accessible name: what it is, briefly; in English, shown through Translate.
+inline constexpr std::string_view WindowSpokenName = Translatable("Firmware Update");
+
+/// The Update button's label, in the program's language.
+std::string_view UpdateButtonWords();
+
+/// The progress bar's accessible name, in the program's language.
+std::string_view ProgressSpokenName();
 
 /// The window's accessible description: the firmware it carries, its caption's underscores as
 /// spaces, so that a reader says the parts rather than "line" between them.

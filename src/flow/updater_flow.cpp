@@ -5,6 +5,7 @@
 
 #include "device/hid_device_finder.h"
 #include "isp/connection.h"
+#include "language/translation.h"
 #include "update/update_service.h"
 
 namespace fu {
@@ -262,7 +263,7 @@ void UpdaterFlow::ShowResult() {
         screen.strip = success ? Strip::Success : Strip::Failure;
         if (!success) {
             screen.failure = verdict.reason;
-            screen.failureWords = verdict.why + '\n' + std::string(FailureWhatToDo);
+            screen.failureWords = verdict.why + '\n' + std::string(Translate(FailureWhatToDo));
         }
     }
     screen.progressShown = false;

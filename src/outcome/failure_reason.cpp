@@ -1,6 +1,7 @@
 #include "outcome/failure_reason.h"
 
 #include "image/hex_text.h"
+#include "language/translation.h"
 
 namespace fu {
 
@@ -21,19 +22,22 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
                        std::uint16_t expectedChecksum) {
     switch (reason) {
         case FailureReason::BootloaderNotFound:
-            return "No controller in update mode was found.";
+            return std::string(Translate("No controller in update mode was found."));
         case FailureReason::NoAnswer:
-            return "The controller did not answer.";
+            return std::string(Translate("The controller did not answer."));
         case FailureReason::DamagedReplies:
-            return "The controller's replies were damaged.";
+            return std::string(Translate("The controller's replies were damaged."));
         case FailureReason::ChecksumMismatch:
-            return "The checksum did not match: the controller reported " +
-                   HexValue(failure.reportedChecksum.value_or(0), 4) + ", expected " +
-                   HexValue(expectedChecksum, 4) + ".";
+            // Translators: {reported} and {expected} are checksums such as 0x1A2B.
+            return FillIn(Translate("The checksum did not match: the controller reported "
+                                    "{reported}, expected {expected}."),
+                          {{"reported", HexValue(failure.reportedChecksum.value_or(0), 4)},
+                           {"expected", HexValue(expectedChecksum, 4)}});
         case FailureReason::Unplugged:
-            return "The controller was unplugged.";
+            return std::string(Translate("The controller was unplugged."));
         case FailureReason::NotStarted:
-            return "The firmware was written, but the controller did not start it.";
+            return std::string(
+                Translate("The firmware was written, but the controller did not start it."));
     }
     return {};
 }

@@ -7,6 +7,7 @@
 
 #include "isp/session.h"
 #include "isp/update_run.h"
+#include "language/translation.h"
 
 namespace fu {
 
@@ -24,12 +25,14 @@ enum class FailureReason {
 FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failure,
                                std::uint16_t expectedChecksum);
 
-/// The failure's one-line explanation in English; a checksum mismatch names both values.
+/// The failure's one-line explanation in the program's language; a checksum mismatch names both
+/// values.
 std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
                        std::uint16_t expectedChecksum);
 
-/// What to do after any failure.
-inline constexpr std::string_view FailureWhatToDo =
-    "Unplug the controller, hold Reset while plugging it in, and press Update again.";
+/// What to do after any failure, in English; shown through Translate.
+inline constexpr std::string_view FailureWhatToDo = Translatable(
+    // Translators: "Reset" is printed on the receiver; "Update" is the window's button.
+    "Unplug the controller, hold Reset while plugging it in, and press Update again.");
 
 }  // namespace fu

@@ -6,6 +6,7 @@
 
 namespace fu {
 
+/// In English, each marked for the catalogue; shown through Translate.
 struct NotAllowedWords {
     std::string_view lettering;  // the screen's message, as its picture letters it
     std::string_view spoken;     // what a reader is told: the message and the steps

@@ -1,3 +1,4 @@
+#include "language/translation.h"
 #include "outcome/not_allowed_words.h"
 
 namespace fu {
@@ -7,13 +8,17 @@ namespace fu {
 // and "dot".
 const NotAllowedWords& PlatformNotAllowedWords() {
     static constexpr NotAllowedWords words{
-        "The controller is plugged in, but this account may not use it.",
-        "The controller is plugged in, but this account may not use it. Install the firmware "
-        "updater package or its udev rule, have udev reload its rules, then unplug the controller "
-        "and plug it in again. Or run the updater from the desktop session.",
-        "Install the firmware-updater package or the rule 60-firmware-updater.rules, reload "
-        "udev's rules (sudo udevadm control --reload-rules), then unplug the controller and plug "
-        "it in again. Or run the updater from the desktop session."};
+        Translatable("The controller is plugged in, but this account may not use it."),
+        Translatable(
+            "The controller is plugged in, but this account may not use it. Install the firmware "
+            "updater package or its udev rule, have udev reload its rules, then unplug the "
+            "controller "
+            "and plug it in again. Or run the updater from the desktop session."),
+        Translatable(
+            "Install the firmware-updater package or the rule 60-firmware-updater.rules, reload "
+            "udev's rules (sudo udevadm control --reload-rules), then unplug the controller and "
+            "plug "
+            "it in again. Or run the updater from the desktop session.")};
     return words;
 }
 

@@ -1,3 +1,4 @@
+#include "language/translation.h"
 #include "outcome/not_allowed_words.h"
 
 namespace fu {
@@ -7,13 +8,16 @@ namespace fu {
 // be looked at anew.
 const NotAllowedWords& PlatformNotAllowedWords() {
     static constexpr NotAllowedWords words{
-        "The controller is plugged in, but another program is using it.",
-        "The controller is plugged in, but another program is using it. Close the program that "
-        "uses the receiver, for example the controller's own software or another updater, then "
-        "unplug the receiver and plug it in again.",
-        "The receiver plugged in, a padlock beside it: close the program that uses the receiver, "
-        "for example the controller's own software or another updater, then unplug the receiver "
-        "and plug it in again."};
+        Translatable("The controller is plugged in, but another program is using it."),
+        Translatable(
+            "The controller is plugged in, but another program is using it. Close the program that "
+            "uses the receiver, for example the controller's own software or another updater, then "
+            "unplug the receiver and plug it in again."),
+        Translatable("The receiver plugged in, a padlock beside it: close the program that uses "
+                     "the receiver, "
+                     "for example the controller's own software or another updater, then unplug "
+                     "the receiver "
+                     "and plug it in again.")};
     return words;
 }
 

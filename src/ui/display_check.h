@@ -4,12 +4,14 @@
 #include <functional>
 #include <string_view>
 
+#include "language/translation.h"
+
 namespace fu {
 
 /// What the window's start says, on stderr, when there is no display; it then exits 1.
-inline constexpr std::string_view NoDisplayWords =
+inline constexpr std::string_view NoDisplayWords = Translatable(
     "No display to show the window on. Run it from the desktop, or use "
-    "`firmware-updater --update` or `--help`.";
+    "`firmware-updater --update` or `--help`.");
 
 /// An environment variable's value; null when it is not set.
 using DisplayEnvironment = std::function<const char*(const char*)>;

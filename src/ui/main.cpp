@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/product_command_line.h"
 #include "device/clock.h"
 #include "device/hidapi_backend.h"
+#include "language/language_option.h"
+#include "language/preferred_languages.h"
+#include "language/translation.h"
 #include "ui/display_check.h"
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
@@ -17,15 +22,20 @@
 #include "ui/updater_window.h"
 
 int main(int argc, char* argv[]) {
+    // The window and the command line read the same languages in the same order.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    fu::UseProgramLanguage(fu::SystemPreferredLanguages(), arguments);
     // Options mean the command line, which must work where no window can start: nothing of
-    // Qt's GUI exists before this point.
-    if (argc > 1) {
+    // Qt's GUI exists before this point. A known --language alone still opens the window.
+    const std::optional<std::string> windowLanguage = fu::OnlyLanguageOption(arguments);
+    if (!arguments.empty() &&
+        !(windowLanguage && !fu::LanguageForOption(*windowLanguage).empty())) {
         return fu::RunProductCommandLine(
             argc, argv, qVersion(), QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
     }
     // Without a display Qt's platform plugin would abort (exit 134) with words that do not help.
     if (fu::WindowHasNoDisplay([](const char* name) { return std::getenv(name); })) {
-        std::cerr << fu::NoDisplayWords << "\n";
+        std::cerr << fu::Translate(fu::NoDisplayWords) << "\n";
         return 1;
     }
     QApplication application(argc, argv);

@@ -144,7 +144,7 @@ QLabel* Carrier(QWidget* window, int index) {
 void PresentAsWindow(QWidget* window, std::string_view firmwareCaption) {
     InstallAccessibility();
     window->setProperty(PresentsAsWindow, true);
-    window->setAccessibleName(ToQString(WindowSpokenName));
+    window->setAccessibleName(ToQString(Translate(WindowSpokenName)));
     window->setAccessibleDescription(
         QString::fromStdString(FirmwareSpokenDescription(firmwareCaption)));
 }

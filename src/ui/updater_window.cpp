@@ -90,7 +90,7 @@ void UpdaterWindow::CreatePictures() {
 }
 
 void UpdaterWindow::CreateUpdateButton() {
-    updateButton_ = new QPushButton(QStringLiteral("Update"), this);
+    updateButton_ = new QPushButton(ToQString(UpdateButtonWords()), this);
     updateButton_->setObjectName(ToQString(UpdateButtonDesign.name));
     updateButton_->setGeometry(ToQRect(UpdateButtonDesign.place));
     // The words of the strip it lies on, which a reader hears as the focus comes to it.
@@ -108,7 +108,7 @@ void UpdaterWindow::CreateProgressBar() {
     progressBar_->setRange(0, ProgressBarMaximum);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
-    progressBar_->setAccessibleName(QStringLiteral("Update progress"));
+    progressBar_->setAccessibleName(ToQString(ProgressSpokenName()));
     ReportProgressInSteps(progressBar_);
     progressBar_->hide();
 }

@@ -6,6 +6,7 @@
 #include "device/hid_device_finder.h"
 #include "image/embedded_firmware.h"
 #include "isp/connection.h"
+#include "language/translation.h"
 #include "record/finished_run.h"
 
 namespace fu {
@@ -53,7 +54,7 @@ UpdateVerdict Judge(UpdateOutcome outcome, const IspRunFailure& failure,
     using Result = UpdateVerdict::Result;
     if (interrupted) {
         verdict.result = Result::Interrupted;
-        verdict.why = "Stopped by the user.";
+        verdict.why = Translate("Stopped by the user.");
     } else if (outcome == UpdateOutcome::Programmed && applicationStarted == true) {
         verdict.result = Result::Updated;
     } else if (outcome == UpdateOutcome::Programmed && !applicationStarted) {

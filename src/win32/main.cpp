@@ -1,12 +1,17 @@
 // The updater on Windows: the native window over the real HID stack and WM_DEVICECHANGE.
 #include <windows.h>
 
+#include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "device/clock.h"
 #include "device/win32_hid_backend.h"
 #include "flow/screen.h"
+#include "language/language_option.h"
+#include "language/preferred_languages.h"
+#include "language/translation.h"
 #include "win32/text.h"
 #include "win32/updater_window.h"
 
@@ -17,13 +22,16 @@ void ShowError(const char* text) {
     const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), size);
-    MessageBoxW(nullptr, wide.c_str(), fu::Wide(fu::WindowSpokenName).c_str(),
+    MessageBoxW(nullptr, wide.c_str(), fu::Wide(fu::Translate(fu::WindowSpokenName)).c_str(),
                 MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // --language CODE over the user's display languages; there is no console to refuse one on.
+    fu::UseProgramLanguage(fu::SystemPreferredLanguages(),
+                           std::vector<std::string>(__argv + 1, __argv + __argc));
     try {
         fu::Win32HidBackend backend;
         fu::SystemClock clock;

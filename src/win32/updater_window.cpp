@@ -305,8 +305,9 @@ HWND Win32UpdaterWindow::UpdateButton() {
     if (!control) {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
-        control = NewControl(WC_BUTTONW, L"Update", WS_TABSTOP | BS_DEFPUSHBUTTON, UpdateButtonId,
-                             UpdateButtonDesign.place, HWND_TOP);
+        control =
+            NewControl(WC_BUTTONW, Wide(UpdateButtonWords()).c_str(), WS_TABSTOP | BS_DEFPUSHBUTTON,
+                       UpdateButtonId, UpdateButtonDesign.place, HWND_TOP);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ButtonFont()), FALSE);
     }
     return control;

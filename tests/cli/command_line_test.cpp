@@ -17,6 +17,8 @@
 #include "image/embedded_firmware.h"
 #include "isp/link.h"
 #include "isp/packet.h"
+#include "language/language_choice.h"
+#include "language/translation.h"
 #include "record/record_file.h"
 #include "record/scratch_folder.h"
 #include "sim/simulated_setup.h"
@@ -37,6 +39,8 @@ struct CommandLineRig {
         commandLine.imageCaption = std::string(EmbeddedFirmwareCaption());
         commandLine.recordFile = folder.path / "state" / "updates.jsonl";
     }
+    // --language changes the program's language; the next case starts in English again.
+    ~CommandLineRig() { UseLanguage(SourceLanguage); }
     int Run(const std::vector<std::string>& arguments) {
         return RunCommandLine(arguments, commandLine);
     }
@@ -338,6 +342,9 @@ TEST(CommandLineArguments, WrongArgumentsExitTwoWithAMessage) {
         {{"--update", "--wait="}, "--wait takes whole seconds"},
         {{"--list", "--wait", "3"}, "--wait goes with --update"},
         {{"--list", "--update"}, "--list and --update do not go together"},
+        {{"--help", "--language"}, "--language needs CODE"},
+        {{"--language", "xx", "--help"}, "no language 'xx'; --language takes en, de,"},
+        {{"--language=", "--list"}, "no language ''"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(ShownArgument(row.arguments.back()));
@@ -369,6 +376,27 @@ TEST(CommandLineList, EachAttachedFormWithWhetherItMayBeOpened) {
     CommandLineRig empty;
     EXPECT_EQ(empty.Run({"--list"}), 0);
     EXPECT_EQ(empty.out.str(), "No receiver is attached.\n");
+}
+
+// The messages follow --language, while exit codes and the report's words do not change.
+TEST(CommandLineLanguage, MessagesInTheLanguageAskedFor) {
+    CommandLineRig english;
+    EXPECT_EQ(english.Run({"--help"}), 0);
+    EXPECT_NE(english.out.str().find("  --language CODE        the language"), std::string::npos);
+
+    CommandLineRig help;
+    EXPECT_EQ(help.Run({"--language", "pseudo", "--help"}), 0);
+    EXPECT_TRUE(help.out.str().starts_with("⟦Ûûšàà")) << help.out.str();
+    EXPECT_NE(help.out.str().find("en, de, es"), std::string::npos) << help.out.str();
+
+    CommandLineRig none;
+    EXPECT_EQ(none.Run({"--update", "--language=pseudo"}), 3);
+    EXPECT_EQ(none.out.str().find("No controller"), std::string::npos) << none.out.str();
+    EXPECT_NE(none.out.str().find("⟦Ñöö çööñţŕööĺĺééŕ"), std::string::npos) << none.out.str();
+
+    CommandLineRig report;
+    EXPECT_EQ(report.Run({"--language", "pseudo", "--report"}), 0);
+    EXPECT_EQ(report.out.str().find("⟦"), std::string::npos);
 }
 
 TEST(CommandLineVersion, NamesTheProgramAndTheImageItCarries) {

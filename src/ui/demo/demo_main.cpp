@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include "language/language_option.h"
+#include "language/preferred_languages.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_clock.h"
 #include "sim/simulated_controller.h"
@@ -21,6 +23,8 @@ constexpr std::chrono::milliseconds DemoReplyLatency{8};
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    fu::UseProgramLanguage(fu::SystemPreferredLanguages(),
+                           std::vector<std::string>(argv + 1, argv + argc));
     QApplication application(argc, argv);
     fu::SimClock clock(fu::SimClock::Mode::Real);
     fu::SimulatedController controller(clock);

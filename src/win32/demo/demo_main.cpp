@@ -5,7 +5,12 @@
 #undef SetForm
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "language/language_option.h"
+#include "language/preferred_languages.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_clock.h"
 #include "sim/simulated_controller.h"
@@ -21,6 +26,8 @@ constexpr std::chrono::milliseconds DemoReplyLatency{8};
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    fu::UseProgramLanguage(fu::SystemPreferredLanguages(),
+                           std::vector<std::string>(__argv + 1, __argv + __argc));
     fu::SimClock clock(fu::SimClock::Mode::Real);
     fu::SimulatedController controller(clock);
     controller.SetReplyLatency(DemoReplyLatency);
