@@ -9,9 +9,9 @@
 namespace fu {
 namespace {
 
-// Translators: "Reset" and "USB" are printed on the receiver; keep them as they are.
-constexpr std::string_view Instruction =
-    Translatable("Press and hold the Reset button (underside) while connecting the USB.");
+constexpr std::string_view Instruction = Translatable(
+    // Translators: "Reset" and "USB" are printed on the receiver; keep them as they are.
+    "Press and hold the Reset button (underside) while connecting the USB.");
 constexpr std::string_view ApplicationRunning = Translatable(
     "The controller is running its application. Press and hold the Reset button (underside) "
     "while connecting the USB.");
