@@ -24,6 +24,9 @@ class MessageCatalog {
     /// How many messages it holds, its header included.
     std::uint32_t Size() const { return count_; }
 
+    /// The translation at `index` (below Size(), in the English's order); the header is first.
+    std::string_view Translation(std::uint32_t index) const { return Entry(translations_, index); }
+
   private:
     MessageCatalog(std::span<const unsigned char> bytes, bool swapped, std::uint32_t count,
                    std::uint32_t originals, std::uint32_t translations)

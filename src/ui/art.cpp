@@ -5,6 +5,7 @@
 #include <QSvgRenderer>
 
 #include "ui/art/art_fonts.h"
+#include "ui/art/lettering.h"
 
 // The resource lives in a static library: referring to it keeps the linker from dropping it.
 static void InitArtResources() {
@@ -28,7 +29,8 @@ QString RegisterArtFont() {
 QByteArray ArtSource(const QString& name) {
     InitArtResources();
     QFile file(QStringLiteral(":/art/%1.svg").arg(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The lettering is laid out for the program's language as the picture is made.
+    return file.open(QIODevice::ReadOnly) ? LetteredSvg(file.readAll()) : QByteArray();
 }
 
 QPixmap RenderArt(const QByteArray& source, QSize size, qreal devicePixelRatio) {

@@ -13,6 +13,7 @@
 #include "device/win32_device_notices.h"
 #include "win32/art_bitmaps.h"
 #include "win32/control_ids.h"
+#include "win32/language_font.h"
 #include "win32/screen_controls.h"
 #include "win32/text.h"
 #include "win32/window_metrics.h"
@@ -60,6 +61,7 @@ HFONT NewFont(int pixelSize, int dpi, bool bold) {
     } else {
         wcscpy_s(font.lfFaceName, L"Tahoma");
     }
+    UseLanguageFace(font);
     font.lfHeight = -ScaledForDpi(pixelSize, dpi);
     font.lfWidth = 0;
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;

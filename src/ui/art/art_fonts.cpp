@@ -18,4 +18,8 @@ bool RegisterArtFonts() {
     return allLoaded;
 }
 
+QString ArtFontFamilyFor(const QString& designed) {
+    return designed;
+}
+
 }  // namespace fu

@@ -1,5 +1,6 @@
 // render-art: draws every picture of the window, and every screen as the window composes it, to PNG
-// files, so the artwork can be looked at without running the window. Usage: render-art OUTPUT_DIR
+// files, so the artwork can be looked at without running the window.
+// Usage: render-art OUTPUT_DIR [--language CODE]
 
 #include <QBuffer>
 #include <QColor>
@@ -17,10 +18,14 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "design/art_catalog.h"
+#include "language/language_option.h"
 #include "ui/art/art_fonts.h"
+#include "ui/art/lettering.h"
 #include "ui/art/qt_text.h"
 
 namespace {
@@ -129,7 +134,13 @@ using Renderers = std::map<std::string_view, std::unique_ptr<QSvgRenderer>>;
 bool LoadRenderers(Renderers& renderers) {
     bool allGood = true;
     for (const ArtPicture& picture : fu::kArtPictures) {
-        auto renderer = std::make_unique<QSvgRenderer>(ResourcePath(picture));
+        QFile file(ResourcePath(picture));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s: cannot be read\n", qPrintable(ResourcePath(picture)));
+            allGood = false;
+            continue;
+        }
+        auto renderer = std::make_unique<QSvgRenderer>(fu::LetteredSvg(file.readAll()));
         const QSize expected(picture.width, picture.height);
         if (!renderer->isValid()) {
             std::fprintf(stderr, "%s: not a valid picture\n", qPrintable(ResourcePath(picture)));
@@ -212,10 +223,13 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     qInstallMessageHandler(CountWarnings);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: render-art OUTPUT_DIR\n");
+    // English unless asked: what the build makes must not follow the builder's own language.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if ((argc != 2 && argc != 4) || (argc == 4 && !fu::OnlyLanguageOption({argv + 2, argv + 4}))) {
+        std::fprintf(stderr, "usage: render-art OUTPUT_DIR [--language CODE]\n");
         return 2;
     }
+    fu::UseProgramLanguage({}, arguments);
     if (!fu::RegisterArtFonts()) {
         std::fprintf(stderr, "render-art: the bundled fonts could not be loaded\n");
         return 1;

@@ -17,6 +17,7 @@
 
 #include "design/art_catalog.h"
 #include "ui/art/art_fonts.h"
+#include "ui/art/lettering.h"
 #include "ui/art/qt_text.h"
 
 namespace fu {
@@ -24,6 +25,12 @@ namespace {
 
 QString ResourcePath(std::string_view name) {
     return QStringLiteral(":/art/%1.svg").arg(ToQString(name).toLower());
+}
+
+// The picture's source with its lettering laid out, as the window and render-art make it.
+QByteArray Lettered(std::string_view name) {
+    QFile file(ResourcePath(name));
+    return file.open(QIODevice::ReadOnly) ? LetteredSvg(file.readAll()) : QByteArray();
 }
 
 const ArtPicture& Picture(std::string_view name) {
@@ -62,7 +69,7 @@ class ArtTest : public ::testing::Test {
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(pixelRatio);
         image.fill(Qt::transparent);
-        QSvgRenderer renderer(ResourcePath(picture.name));
+        QSvgRenderer renderer(Lettered(picture.name));
         QPainter painter(&image);
         renderer.render(&painter, QRectF(0, 0, picture.width, picture.height));
         return image;
@@ -78,7 +85,7 @@ TEST_F(ArtTest, EveryPictureLoadsCleanlyAtItsControlsSize) {
         SCOPED_TRACE(picture.name);
         svgWarnings.clear();
         const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
-        QSvgRenderer renderer(ResourcePath(picture.name));
+        QSvgRenderer renderer(Lettered(picture.name));
         Render(picture, 2);
         qInstallMessageHandler(previous);
 
