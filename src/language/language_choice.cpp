@@ -68,7 +68,7 @@ std::string ShippedLanguageFor(std::string_view code, std::span<const std::strin
     if (tag.language.empty() || tag.language == "c" || tag.language == "posix") return {};
     if (tag.language == SourceLanguage) return std::string(SourceLanguage);
     if (tag.language == "zh") return ChineseFor(tag, shipped);
-    if (const std::string exact = tag.language + "_" + tag.region; Ships(shipped, exact)) {
+    if (std::string exact = tag.language + "_" + tag.region; Ships(shipped, exact)) {
         return exact;
     }
     if (Ships(shipped, tag.language)) return tag.language;

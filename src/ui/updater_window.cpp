@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ui/art.h"
+#include "ui/art/art_fonts.h"
 #include "ui/form_design.h"
 #include "ui/screen_reader.h"
 
@@ -54,7 +55,7 @@ void UpdaterWindow::SetUpFrame() {
     setPalette(palette);
     setAutoFillBackground(true);
     setWindowIcon(ArtIcon());
-    QFont font(RegisterArtFont());
+    QFont font(ArtFontFamilyFor(RegisterArtFont()));
     font.setPixelSize(DesignedFontPixelSize);
     setFont(font);
 }

@@ -23,8 +23,7 @@ std::string LanguageFor(const Environment& environment,
         const auto found = environment.find(name);
         return found == environment.end() ? nullptr : found->second.c_str();
     };
-    const std::string chosen(
-        UseProgramLanguage(PreferredLanguagesFromEnvironment(read), arguments));
+    std::string chosen(UseProgramLanguage(PreferredLanguagesFromEnvironment(read), arguments));
     UseLanguage(SourceLanguage);
     return chosen;
 }

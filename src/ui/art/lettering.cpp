@@ -96,9 +96,19 @@ std::vector<std::pair<qsizetype, qsizetype>> Wrap(const QString& text, const QFo
     return lines;
 }
 
+// Lines as far apart as the designs have them, or as the face needs: CJK faces stand taller.
+double Pitch(const QFontMetricsF& metrics, double size) {
+    return std::max(std::round(size * LinePitch), std::ceil(metrics.ascent() + metrics.descent()));
+}
+
 bool Fits(const QString& text, const Layout& layout, const QString& family, const QRectF& box) {
     const QFontMetricsF metrics(LetteringFont(family, layout.size));
-    if (layout.lines.size() * std::round(layout.size * LinePitch) > box.height()) return false;
+    const double pitch = Pitch(metrics, layout.size);
+    if (static_cast<double>(layout.lines.size() - 1) * pitch + metrics.ascent() +
+            metrics.descent() >
+        box.height()) {
+        return false;
+    }
     return std::all_of(layout.lines.begin(), layout.lines.end(), [&](const auto& line) {
         return metrics.horizontalAdvance(
                    text.mid(line.first, line.second - line.first).trimmed()) <=
@@ -203,7 +213,7 @@ QString LetteredBlock(const QString& attributes, const QString& message, int ind
     const Layout layout = ChooseLayout(text, family, designed, block.box);
     const Layout designedLayout = ChooseLayout(english, family, designed, block.box);
     const QFontMetricsF metrics(LetteringFont(family, layout.size));
-    const double pitch = std::round(layout.size * LinePitch);
+    const double pitch = Pitch(metrics, layout.size);
     double baseline = FirstBaseline(Attribute(attributes, QStringLiteral("y")).toDouble(),
                                     static_cast<qsizetype>(layout.lines.size()),
                                     static_cast<qsizetype>(designedLayout.lines.size()), pitch,
