@@ -164,6 +164,7 @@ int Report(CommandLineSystem& system) {
     inputs.qtVersion = system.qtVersion;
     inputs.qtPluginFolder = system.qtPluginFolder;
     inputs.recordFile = system.recordFile;
+    inputs.language = std::string(CurrentLanguage());
     WriteProblemReport(system.out, system.system, inputs);
     return Code(ExitCode::Updated);
 }

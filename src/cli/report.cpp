@@ -335,6 +335,10 @@ void WriteProblemReport(std::ostream& out, const SystemView& system, const Repor
     out << "Image: " << inputs.imageCaption << ", checksum 0x" << Hex4(inputs.imageChecksum) << ", "
         << inputs.imageLength << " bytes\n";
     WriteSystem(out, root);
+    // The report stays English; which language the person saw, and what asked for it.
+    out << "Language: " << (inputs.language.empty() ? "en" : inputs.language)
+        << " (LANGUAGE=" << env("LANGUAGE") << " LC_ALL=" << env("LC_ALL")
+        << " LC_MESSAGES=" << env("LC_MESSAGES") << " LANG=" << env("LANG") << ")\n";
 
     AccessContext access;
     const std::string sessionType = env("XDG_SESSION_TYPE");

@@ -23,6 +23,7 @@ struct ReportInputs {
     std::string qtVersion;       // empty where the program has no Qt
     std::string qtPluginFolder;  // where its platform plugins are looked for
     std::optional<std::filesystem::path> recordFile;
+    std::string language;  // the code of the language the person sees ("en", "de", ...)
 };
 
 /// Writes the report. Serial numbers are shortened to their last four characters and the home

@@ -67,11 +67,14 @@ TEST(ProblemReport, SaysWhoAmIWhereAndWhatTheProgramCarries) {
     ReportRig rig;
     rig.InstallRule();
     rig.Seat(1000);
+    rig.inputs.language = "pt_BR";
+    rig.system.environment["LANG"] = "pt_PT.UTF-8";
     const std::string report = rig.Report();
     EXPECT_EQ(report.substr(0, report.find("Receiver nodes")),
               "firmware-updater 9.8.7\n"
               "Image: Caption_F858, checksum 0xF858, 20940 bytes\n"
               "System: Debian GNU/Linux 12 (bookworm), kernel 6.1.0-28-amd64\n"
+              "Language: pt_BR (LANGUAGE= LC_ALL= LC_MESSAGES= LANG=pt_PT.UTF-8)\n"
               "Session: wayland, Wayland display\n"
               "Qt: 6.4.2, platform chosen from the session; platform plugins: offscreen xcb\n"
               "This account: uid 1000, active at seat0\n"

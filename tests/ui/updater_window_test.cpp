@@ -7,6 +7,8 @@
 
 #include "device/hid_device_finder.h"
 #include "isp/packet.h"
+#include "language/language_choice.h"
+#include "language/translation.h"
 #include "ui/form_design.h"
 #include "ui/screen_reader.h"
 #include "window_rig.h"
@@ -277,6 +279,44 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     rig->controller.Unplug();
     rig.reset();
     QTest::qWait(static_cast<int>(TestTimings.resultDue.count()));
+}
+
+// In another language the window's own widgets, its pictures' names and what a reader is told
+// are in that language.
+TEST(WindowLanguage, WidgetsPicturesAndReadersWordsInTheLanguage) {
+    struct Row {
+        const char* language;
+        QString button;
+        QString ready;
+        QString windowName;
+        QString failureLine;
+    };
+    const std::vector<Row> rows = {
+        {"de", "Aktualisieren", "Bereit für das Firmware-Update.", "Firmware-Update",
+         "Der Empfänger hat nicht geantwortet.\nEmpfänger abziehen, beim Einstecken Reset "
+         "gedrückt halten und erneut Aktualisieren drücken."},
+        {"ja", "更新", "ファームウェアを更新できます。", "ファームウェア更新",
+         "レシーバーが応答しませんでした。\nレシーバーを抜き、Reset "
+         "を押したまま差し込んで、もう一度"
+         "「更新」を押してください。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(UseLanguage(row.language));
+        {
+            WindowRig rig(UsbForm::Bootloader, Notices::Silent);
+            UpdaterWindow& window = rig.Start();
+            EXPECT_EQ(UpdateButton(window)->text(), row.button);
+            EXPECT_EQ(AnnouncedWords(&window), row.ready);
+            EXPECT_EQ(window.accessibleName(), row.windowName);
+            const auto* strip = window.findChild<QWidget*>(QStringLiteral("readyStrip"));
+            ASSERT_NE(strip, nullptr);
+            EXPECT_EQ(strip->accessibleName(), row.ready.chopped(1));
+            FailingUpdate(rig);
+            EXPECT_EQ(FailureLine(window)->text(), row.failureLine);
+        }
+        UseLanguage(SourceLanguage);
+    }
 }
 
 }  // namespace
