@@ -101,6 +101,7 @@ screenshots: build windows
 		build/bin/firmware-updater-demo --screenshots docs/screenshots
 	QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" \
 		build/bin/firmware-updater-demo --screenshots docs/screenshots
+	scripts/language-screenshots docs/screenshots/languages
 	tests/windows/run-wine-window-tests --save docs/screenshots/windows
 
 # The Windows edition (64-bit), cross-built with mingw-w64 into build-windows/: isp-trace.exe,
