@@ -38,7 +38,7 @@ QString ArtFontFamilyFor(const QString& designed) {
     }};
     for (const CjkFace& face : Faces) {
         if (face.language != CurrentLanguage()) continue;
-        const QString family = QString::fromLatin1(face.family);
+        QString family = QString::fromLatin1(face.family);
         if (!QFontDatabase::families().contains(family) &&
             QFontDatabase::addApplicationFont(QString::fromLatin1(face.file)) < 0) {
             return designed;
