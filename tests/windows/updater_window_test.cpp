@@ -17,9 +17,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "design/design_table.h"
 #include "isp/packet.h"
+#include "language/language_choice.h"
+#include "language/translation.h"
 #include "win32/control_ids.h"
 #include "win32/text.h"
 #include "win32/window_metrics.h"
@@ -203,6 +206,47 @@ INSTANTIATE_TEST_SUITE_P(
                    StripPicture(Strip::Failure),
                    {FailureLineId}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// In another language the native controls and what the picture controls tell a reader are in
+// that language.
+TEST(WindowLanguage, ControlsAndReadersWordsInTheLanguage) {
+    struct Row {
+        const char* language;
+        std::wstring button;
+        std::wstring ready;
+        std::wstring failureLine;
+    };
+    const std::vector<Row> rows = {
+        {"de", L"Aktualisieren", L"Bereit f\u00fcr das Firmware-Update",
+         L"Die Antworten des Empf\u00e4ngers waren besch\u00e4digt."},
+        {"ja", L"\u66f4\u65b0", L"\u30d5\u30a1\u30fc\u30e0\u30a6\u30a7\u30a2\u3092\u66f4\u65b0"
+         L"\u3067\u304d\u307e\u3059",
+         L"\u30ec\u30b7\u30fc\u30d0\u30fc\u306e\u5fdc\u7b54\u304c\u58ca\u308c\u3066\u3044"
+         L"\u307e\u3057\u305f\u3002"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(UseLanguage(row.language));
+        {
+            Rig rig(UsbForm::Absent);
+            rig.controller.PlugBootloader();
+            rig.controller.InjectFault(SimFault::WrongEcho, 20, true);
+            Win32UpdaterWindow& window = rig.Start();
+            ASSERT_TRUE(PumpUntil(rig.controller, [&] {
+                return VisibleControlIds(window.Handle()).contains(UpdateButtonId);
+            }));
+            EXPECT_EQ(TextOf(rig.Control(UpdateButtonId)), row.button);
+            EXPECT_EQ(TextOf(rig.Control(PictureId(StripPicture(Strip::Ready)))), row.ready);
+            PressUpdate(rig);
+            ASSERT_TRUE(PumpUntil(rig.controller, [&] {
+                return VisibleControlIds(window.Handle()).contains(FailureLineId);
+            }));
+            EXPECT_EQ(TextOf(rig.Control(FailureLineId)).substr(0, row.failureLine.size()),
+                      row.failureLine);
+        }
+        UseLanguage(SourceLanguage);
+    }
+}
 
 TEST(WindowKeys, ReturnActsOnlyWhileTheButtonCanBePressed) {
     // The dialog manager sends the default button's ID for Return wherever the focus is.
