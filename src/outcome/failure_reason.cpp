@@ -7,6 +7,7 @@ namespace fu {
 FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failure,
                                std::uint16_t expectedChecksum) {
     if (outcome == UpdateOutcome::BootloaderNotFound) return FailureReason::BootloaderNotFound;
+    if (outcome == UpdateOutcome::ReceiverBusy) return FailureReason::ReceiverBusy;
     // Written and verified, yet the controller did not come back running its application.
     if (outcome == UpdateOutcome::Programmed) return FailureReason::NotStarted;
     if (failure.reportedChecksum && *failure.reportedChecksum != expectedChecksum) {
@@ -34,8 +35,17 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
             return "The controller was unplugged.";
         case FailureReason::NotStarted:
             return "The firmware was written, but the controller did not start it.";
+        case FailureReason::ReceiverBusy:
+            return "Another update is running on this receiver.";
     }
     return {};
+}
+
+std::string_view FailureWhatToDoFor(FailureReason reason) {
+    if (reason == FailureReason::ReceiverBusy) {
+        return "Leave the controller plugged in until the other update has ended, then try again.";
+    }
+    return FailureWhatToDo;
 }
 
 }  // namespace fu
