@@ -263,7 +263,8 @@ void UpdaterFlow::ShowResult() {
         screen.strip = success ? Strip::Success : Strip::Failure;
         if (!success) {
             screen.failure = verdict.reason;
-            screen.failureWords = verdict.why + '\n' + std::string(FailureWhatToDoFor(verdict.reason));
+            screen.failureWords =
+                verdict.why + '\n' + std::string(FailureWhatToDoFor(verdict.reason));
         }
     }
     screen.progressShown = false;

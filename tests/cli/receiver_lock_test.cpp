@@ -1,5 +1,7 @@
 // One writer per receiver: two processes on one receiver (here a file standing for its device
 // node, which both lock as they would the node), and a lock that dies with its process.
+#include "update/receiver_lock.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,11 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "cli/fixture_system.h"
 #include "cli/command_line_rig.h"
+#include "cli/fixture_system.h"
 #include "image/embedded_firmware.h"
 #include "record/record_file.h"
-#include "update/receiver_lock.h"
 
 namespace fu {
 namespace {
@@ -74,9 +75,9 @@ class HoldingProcess {
         const int code = rig.Run({"--update"});
         rig.sim.controller.RemoveObserver(hold);
         const ApromImageRecord& image = rig.sim.controller.Bootloader().Image();
-        const bool whole = image.length != 0 && image.received == image.length &&
-                           rig.sim.controller.Bootloader().ImageChecksum() ==
-                               EmbeddedFirmwareChecksum();
+        const bool whole =
+            image.length != 0 && image.received == image.length &&
+            rig.sim.controller.Bootloader().ImageChecksum() == EmbeddedFirmwareChecksum();
         return code == 0 && whole ? 0 : 1;
     }
 

@@ -21,6 +21,7 @@
 #include "design/design_table.h"
 #include "isp/packet.h"
 #include "win32/control_ids.h"
+#include "win32/single_window.h"
 #include "win32/text.h"
 #include "win32/window_metrics.h"
 
@@ -296,6 +297,19 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
     MSG quit;
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit posted";
+}
+
+TEST(WindowSingle, ALaterStartBringsTheMarkedWindowForwardAndIsToldToExit) {
+    const SingleWindow first;
+    ASSERT_FALSE(first.AnotherIsRunning());
+    Rig rig(UsbForm::Absent);
+    rig.Start();
+    SingleWindow::Mark(rig.window->Handle());
+    ShowWindow(rig.window->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(rig.window->Handle()));
+    const SingleWindow later;
+    EXPECT_TRUE(later.AnotherIsRunning());
+    EXPECT_FALSE(IsIconic(rig.window->Handle())) << "brought forward, unminimised";
 }
 
 TEST(WindowClose, IdleCloseEndsTheMessageLoop) {
