@@ -57,8 +57,7 @@ SingleWindow::~SingleWindow() {
 }
 
 void SingleWindow::Listen(const QString& socket) {
-    // A socket left by a window that crashed: the lock says no window owns it now.
-    QLocalServer::removeServer(socket);
+    // A socket left by a window that crashed is taken over by listen itself.
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(socket)) return;
     connect(&server_, &QLocalServer::newConnection, this, &SingleWindow::TakeAsk);

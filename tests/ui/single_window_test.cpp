@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -52,6 +53,8 @@ TEST(SingleWindow, AWindowThatEndedOrCrashedLeavesTheNextStartFree) {
     int status = 0;
     waitpid(crashed, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/window.socket"))
+        << "the crashed window's socket stays";
     SingleWindow next(folder);
     EXPECT_FALSE(next.AnotherIsRunning());
     int asked = 0;
