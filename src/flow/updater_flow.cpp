@@ -226,10 +226,11 @@ void UpdaterFlow::RunUpdate() {
     lastOutcome_ = outcome;
     state_.phase = FlowState::Phase::ResultDue;
     // The result waits for the controller to come back as its application; a run that found it
-    // pulled out has nothing to wait for, so its failure shows at once.
-    view_.StartTimer(FlowTimer::ResultDue, session_.failure.deviceGone
-                                               ? std::chrono::milliseconds(0)
-                                               : timings_.resultDue);
+    // pulled out, or busy with another run, has nothing to wait for, so its failure shows at once.
+    const bool nothingToAwait =
+        session_.failure.deviceGone || outcome == UpdateOutcome::ReceiverBusy;
+    view_.StartTimer(FlowTimer::ResultDue,
+                     nothingToAwait ? std::chrono::milliseconds(0) : timings_.resultDue);
     if (outcome == UpdateOutcome::BootloaderNotFound) {
         screen.progressShown = false;
         Publish();
@@ -263,7 +264,8 @@ void UpdaterFlow::ShowResult() {
         screen.strip = success ? Strip::Success : Strip::Failure;
         if (!success) {
             screen.failure = verdict.reason;
-            screen.failureWords = verdict.why + '\n' + std::string(Translate(FailureWhatToDo));
+            screen.failureWords =
+                verdict.why + '\n' + std::string(FailureWhatToDoFor(verdict.reason));
         }
     }
     screen.progressShown = false;

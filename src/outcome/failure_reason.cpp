@@ -8,6 +8,7 @@ namespace fu {
 FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failure,
                                std::uint16_t expectedChecksum) {
     if (outcome == UpdateOutcome::BootloaderNotFound) return FailureReason::BootloaderNotFound;
+    if (outcome == UpdateOutcome::ReceiverBusy) return FailureReason::ReceiverBusy;
     // Written and verified, yet the controller did not come back running its application.
     if (outcome == UpdateOutcome::Programmed) return FailureReason::NotStarted;
     if (failure.reportedChecksum && *failure.reportedChecksum != expectedChecksum) {
@@ -38,8 +39,18 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
         case FailureReason::NotStarted:
             return std::string(
                 Translate("The firmware was written, but the controller did not start it."));
+        case FailureReason::ReceiverBusy:
+            return std::string(Translate("Another update is running on this receiver."));
     }
     return {};
+}
+
+std::string_view FailureWhatToDoFor(FailureReason reason) {
+    if (reason == FailureReason::ReceiverBusy) {
+        return Translate(
+            "Leave the controller plugged in until the other update has ended, then try again.");
+    }
+    return Translate(FailureWhatToDo);
 }
 
 }  // namespace fu

@@ -19,6 +19,7 @@ enum class FailureReason {
     ChecksumMismatch,    // the receiver reported another checksum than the image's
     Unplugged,           // the receiver went away mid-update
     NotStarted,          // written and verified, but the application did not come up
+    ReceiverBusy,        // another run of the program holds the receiver; nothing was sent
 };
 
 /// An outcome of Programmed reaches here only when the application did not appear afterwards.
@@ -30,9 +31,16 @@ FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failu
 std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
                        std::uint16_t expectedChecksum);
 
-/// What to do after any failure, in English; shown through Translate.
+/// What to do after any failure but a busy receiver, in English; shown through Translate.
 inline constexpr std::string_view FailureWhatToDo = Translatable(
     // Translators: "Reset" is printed on the receiver; "Update" is the window's button.
     "Unplug the controller, hold Reset while plugging it in, and press Update again.");
+
+/// What to do after `reason`, in the program's language: a busy receiver must not be unplugged
+/// under the other run.
+std::string_view FailureWhatToDoFor(FailureReason reason);
+
+/// What to do after `reason`: a busy receiver must not be unplugged under the other run.
+std::string_view FailureWhatToDoFor(FailureReason reason);
 
 }  // namespace fu

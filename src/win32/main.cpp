@@ -12,6 +12,7 @@
 #include "language/language_option.h"
 #include "language/preferred_languages.h"
 #include "language/translation.h"
+#include "win32/single_window.h"
 #include "win32/text.h"
 #include "win32/updater_window.h"
 
@@ -32,10 +33,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // --language CODE over the user's display languages; there is no console to refuse one on.
     fu::UseProgramLanguage(fu::SystemPreferredLanguages(),
                            std::vector<std::string>(__argv + 1, __argv + __argc));
+    // A second start brings the running window forward instead of opening another on the same
+    // receiver.
+    const fu::SingleWindow single;
+    if (single.AnotherIsRunning()) return 0;
     try {
         fu::Win32HidBackend backend;
         fu::SystemClock clock;
         fu::Win32UpdaterWindow window(instance, backend, clock);
+        fu::SingleWindow::Mark(window.Handle());
         window.Open();
         fu::RunMessageLoop();
     } catch (const std::exception& error) {

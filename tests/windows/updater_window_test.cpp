@@ -24,6 +24,7 @@
 #include "language/language_choice.h"
 #include "language/translation.h"
 #include "win32/control_ids.h"
+#include "win32/single_window.h"
 #include "win32/text.h"
 #include "win32/window_metrics.h"
 
@@ -219,7 +220,8 @@ TEST(WindowLanguage, ControlsAndReadersWordsInTheLanguage) {
     const std::vector<Row> rows = {
         {"de", L"Aktualisieren", L"Bereit f\u00fcr das Firmware-Update",
          L"Die Antworten des Empf\u00e4ngers waren besch\u00e4digt."},
-        {"ja", L"\u66f4\u65b0", L"\u30d5\u30a1\u30fc\u30e0\u30a6\u30a7\u30a2\u3092\u66f4\u65b0"
+        {"ja", L"\u66f4\u65b0",
+         L"\u30d5\u30a1\u30fc\u30e0\u30a6\u30a7\u30a2\u3092\u66f4\u65b0"
          L"\u3067\u304d\u307e\u3059",
          L"\u30ec\u30b7\u30fc\u30d0\u30fc\u306e\u5fdc\u7b54\u304c\u58ca\u308c\u3066\u3044"
          L"\u307e\u3057\u305f\u3002"},
@@ -340,6 +342,19 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
     MSG quit;
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit posted";
+}
+
+TEST(WindowSingle, ALaterStartBringsTheMarkedWindowForwardAndIsToldToExit) {
+    const SingleWindow first;
+    ASSERT_FALSE(first.AnotherIsRunning());
+    Rig rig(UsbForm::Absent);
+    rig.Start();
+    SingleWindow::Mark(rig.window->Handle());
+    ShowWindow(rig.window->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(rig.window->Handle()));
+    const SingleWindow later;
+    EXPECT_TRUE(later.AnotherIsRunning());
+    EXPECT_FALSE(IsIconic(rig.window->Handle())) << "brought forward, unminimised";
 }
 
 TEST(WindowClose, IdleCloseEndsTheMessageLoop) {
