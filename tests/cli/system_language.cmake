@@ -17,5 +17,7 @@ expect(0 "Usage: firmware-updater" LANGUAGE=de LANG=C ${PROGRAM} --help)
 expect(0 "使い方: firmware-updater" LANG=de_DE.UTF-8 ${PROGRAM} --language ja --help)
 expect(2 "--wait nimmt ganze Sekunden" LANG=de_DE.UTF-8 ${PROGRAM} --update --wait soon)
 expect(2 "no language 'xx'" LANG=C ${PROGRAM} --language xx)
+# --language alone is the window's: without a display it says so, in that language.
+expect(1 "Kein Bildschirm, auf dem sich das Fenster zeigen kann." LANG=C ${PROGRAM} --language de)
 # The version line names the program alike in every language.
 expect(0 "firmware-updater ${VERSION}" LANG=de_DE.UTF-8 ${PROGRAM} --version)
