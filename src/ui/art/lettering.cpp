@@ -6,6 +6,8 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "language/translation.h"
@@ -205,8 +207,11 @@ QString LetteredBlock(const QString& attributes, const QString& message, int ind
         for (const Run& run : ReadRuns(message)) joined += run.text;
         return joined;
     }();
+    // The English must outlive its translation's view, which may be the English itself.
+    const std::string source = message.toUtf8().toStdString();
+    const std::string_view translated = Translate(source);
     const std::vector<Run> runs =
-        ReadRuns(QString::fromUtf8(Translate(message.toUtf8().toStdString()).data()));
+        ReadRuns(QString::fromUtf8(translated.data(), static_cast<qsizetype>(translated.size())));
     QString text;
     for (const Run& run : runs) text += run.text;
 
