@@ -17,6 +17,7 @@
 #include "image/embedded_firmware.h"
 #include "isp/link.h"
 #include "isp/packet.h"
+#include "outcome/not_allowed_words.h"
 #include "record/record_file.h"
 #include "record/scratch_folder.h"
 #include "sim/simulated_setup.h"
@@ -61,7 +62,7 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
         std::function<void(CommandLineRig&)> arrange;
         std::vector<std::string> arguments;
         int exitCode;
-        const char* says;
+        std::string says;
     };
     const auto plugged = [](CommandLineRig& rig) { rig.sim.controller.PlugBootloader(); };
     const auto withFault = [](FaultPlan fault) {
@@ -94,7 +95,8 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
          },
          {"--update"},
          4,
-         "this account may not use it"},
+         // The window's own words on this platform.
+         std::string(PlatformNotAllowedWords().lettering)},
         {"NoAnswer",
          withFault(Fault(SimFault::NoReply, 3)),
          {"--update"},
