@@ -27,16 +27,19 @@ std::string Usage(const CommandLineSystem& system) {
            "Updates the firmware of the controller's USB receiver. " + system.withoutOption +
            "\n"
            "\n"
-           "  --list                 the receiver's forms that are attached, and whether this account\n"
+           "  --list                 the receiver's forms that are attached, and whether this "
+           "account\n"
            "                         may open each\n"
            "  --update [--wait SECONDS]\n"
-           "                         updates the receiver in update mode without a window; waits up to\n"
+           "                         updates the receiver in update mode without a window; waits "
+           "up to\n"
            "                         SECONDS for it to appear\n"
            "  --report               what to paste into a bug report\n"
            "  --version              the program's version and the firmware image it carries\n"
            "  --help                 this text\n"
            "\n"
-           "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller in\n"
+           "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller "
+           "in\n"
            "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
            "8 unplugged, 9 written but not started, 130 interrupted.\n";
 }

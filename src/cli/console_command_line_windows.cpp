@@ -1,6 +1,6 @@
 // The command-line program of the Windows edition: its arguments, its console and its system.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <exception>
 #include <iostream>

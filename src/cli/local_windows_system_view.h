@@ -10,8 +10,7 @@ namespace fu {
 /// through `calls` (which must outlive it), closing each one again.
 class LocalWindowsSystemView final : public WindowsSystemView {
   public:
-    explicit LocalWindowsSystemView(Win32HidCalls& calls = SystemWin32HidCalls())
-        : calls_(calls) {}
+    explicit LocalWindowsSystemView(Win32HidCalls& calls = SystemWin32HidCalls()) : calls_(calls) {}
     std::optional<std::string> Environment(const char* name) const override;
     WindowsVersion Version() const override;
     std::vector<ReceiverInterface> ReceiverInterfaces() const override;

@@ -46,8 +46,6 @@ std::map<std::string, std::string> KeyValues(const fs::path& file) {
     return values;
 }
 
-
-
 std::string Mode(std::uint32_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
@@ -114,7 +112,6 @@ std::string WithoutHome(const std::string& path, const SystemView& system) {
     }
     return path;
 }
-
 
 // What each receiver node's lines need to say why this account may not open it.
 struct AccessContext {

@@ -87,8 +87,9 @@ void WriteWhyNotOpen(std::ostream& out, std::uint32_t error) {
 
 void WriteInterface(std::ostream& out, const ReceiverInterface& receiver) {
     out << "  " << ShownInterfacePath(receiver) << "  " << Hex4(receiver.vendorId) << ":"
-        << Hex4(receiver.productId) << " (" << ReceiverFormName(receiver.vendorId, receiver.productId)
-        << ")  serial " << ShortenedSerial(receiver.serial) << "\n";
+        << Hex4(receiver.productId) << " ("
+        << ReceiverFormName(receiver.vendorId, receiver.productId) << ")  serial "
+        << ShortenedSerial(receiver.serial) << "\n";
     if (receiver.openError == 0) {
         out << "    this account may open it\n";
     } else {

@@ -1,7 +1,7 @@
 // The updater on Windows: the native window over the real HID stack and WM_DEVICECHANGE.
 #include <windows.h>
-#include <shellapi.h>
 
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -23,31 +23,32 @@ bool IsCommandLineOption(const std::wstring& argument) {
 }
 
 // The window takes no argument; a person who gave one meant the command line, or mistyped.
-// Returns the exit code, or -1 when the window is to open.
+// Returns the exit code, or -1 when the window is to open. The C runtime's arguments, not
+// CommandLineToArgvW: shell32 would load with every start of the window.
 int RefuseArguments() {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr || count < 2) {
-        LocalFree(arguments);
-        return -1;
-    }
-    const std::wstring first = arguments[1];
-    LocalFree(arguments);
+    if (__argc < 2 || __argv == nullptr) return -1;
+    const char* given = __argv[1];
+    const int size = MultiByteToWideChar(CP_ACP, 0, given, -1, nullptr, 0);
+    std::wstring first(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, given, -1, first.data(), size);
+    first.resize(first.find(L'\0'));
     const std::wstring commandLine = std::wstring(L"The command line is ") + CommandLineProgram +
                                      L", beside this program: run \"" + CommandLineProgram +
                                      L" --help\" in a Command Prompt or PowerShell.";
     if (first == L"/?" || first == L"--help") {
-        fu::ShowMessage(L"firmware-updater.exe opens the updater's window and takes no option.\n\n" +
-                 commandLine,
-             MB_ICONINFORMATION);
+        fu::ShowMessage(
+            L"firmware-updater.exe opens the updater's window and takes no option.\n\n" +
+                commandLine,
+            MB_ICONINFORMATION);
         return static_cast<int>(fu::ExitCode::Updated);
     }
     const std::wstring shown = first.size() > 60 ? first.substr(0, 59) + L"\u2026" : first;
-    fu::ShowMessage((IsCommandLineOption(first) ? L"firmware-updater.exe opens the window; " + shown +
-                                           L" is an option of the command line.\n\n"
-                                     : L"Unknown argument: " + shown + L"\n\n") +
-             commandLine,
-         MB_ICONWARNING);
+    fu::ShowMessage(
+        (IsCommandLineOption(first) ? L"firmware-updater.exe opens the window; " + shown +
+                                          L" is an option of the command line.\n\n"
+                                    : L"Unknown argument: " + shown + L"\n\n") +
+            commandLine,
+        MB_ICONWARNING);
     return static_cast<int>(fu::ExitCode::WrongArgument);
 }
 

@@ -34,7 +34,8 @@ class ScriptedWindows final : public WindowsSystemView {
 struct WindowsReportRig {
     WindowsReportRig() {
         // Written as Windows writes it, whatever the build's own separator.
-        const std::string local = (folder.path / "Users" / "someone" / "AppData" / "Local").string();
+        const std::string local =
+            (folder.path / "Users" / "someone" / "AppData" / "Local").string();
         system.environment = {{"LOCALAPPDATA", local},
                               {"USERPROFILE", (folder.path / "Users" / "someone").string()}};
         inputs.programVersion = "9.8.7";
@@ -65,11 +66,14 @@ TEST(WindowsProblemReport, NamesTheProgramTheImageAndTheWindowsThatRunsIt) {
         const char* line;
     };
     const std::vector<Row> rows = {
-        {"Windows 11", {10, 0, 22631, "Windows 10 Pro", "23H2", ""},
+        {"Windows 11",
+         {10, 0, 22631, "Windows 10 Pro", "23H2", ""},
          "System: Windows 10.0 build 22631 (Windows 10 Pro, 23H2)\n"},
-        {"Windows 7, no display version", {6, 1, 7601, "Windows 7 Ultimate", "", ""},
+        {"Windows 7, no display version",
+         {6, 1, 7601, "Windows 7 Ultimate", "", ""},
          "System: Windows 6.1 build 7601 (Windows 7 Ultimate)\n"},
-        {"Wine", {6, 1, 7601, "Microsoft Windows 7", "", "8.0"},
+        {"Wine",
+         {6, 1, 7601, "Microsoft Windows 7", "", "8.0"},
          "System: Windows 6.1 build 7601 (Microsoft Windows 7), under Wine 8.0\n"},
         {"no registry", {10, 0, 19045, "", "", ""}, "System: Windows 10.0 build 19045\n"},
     };
@@ -93,9 +97,10 @@ TEST(WindowsProblemReport, EachInterfaceSaysWhetherItOpenedAndWhyNotInWindowsTer
     };
     const std::vector<Row> rows = {
         {0, "    this account may open it\n"},
-        {32, "    this account may not open it: another program holds it without sharing "
-             "(sharing violation); close that program, then unplug the receiver and plug it in "
-             "again\n"},
+        {32,
+         "    this account may not open it: another program holds it without sharing "
+         "(sharing violation); close that program, then unplug the receiver and plug it in "
+         "again\n"},
         {5, "    this account may not open it: access refused (access denied)"},
         {2, "    this account may not open it: gone (Windows error 2); it was unplugged"},
         {1167, "    this account may not open it: gone (Windows error 1167)"},

@@ -12,8 +12,8 @@ namespace fu {
 struct ScratchFolder {
     ScratchFolder() {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "fu-" + std::string(test->test_suite_name()) + "-" + test->name() +
-                           "-" + std::to_string(getpid());
+        std::string name = "fu-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+                           std::to_string(getpid());
         for (char& c : name) {
             if (c == '<' || c == '>' || c == ' ' || c == '/') c = '_';
         }

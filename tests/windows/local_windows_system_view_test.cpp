@@ -58,8 +58,8 @@ TEST(LocalWindowsSystemView, TheReceiversInterfacesWithHowOpeningEachWent) {
 
 TEST(LocalWindowsSystemView, NoSetNoInterfaces) {
     FakeWin32Calls calls;
-    calls.interfaces = {{"\\\\?\\hid#vid_0416&pid_a316#1", BootloaderVendorId,
-                         BootloaderProductId}};
+    calls.interfaces = {
+        {"\\\\?\\hid#vid_0416&pid_a316#1", BootloaderVendorId, BootloaderProductId}};
     calls.setAvailable = false;
     EXPECT_TRUE(LocalWindowsSystemView(calls).ReceiverInterfaces().empty());
 }
