@@ -1,6 +1,9 @@
 // The command-line program of the Windows edition: its arguments, its console and its system.
-#include <shellapi.h>
+// <windows.h> must come first.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <exception>
 #include <iostream>
