@@ -356,6 +356,25 @@ TEST(CommandLineArguments, WrongArgumentsExitTwoWithAMessage) {
     }
 }
 
+// Windows' own way to ask, /?, is --help on both platforms; the usage names the program as run.
+TEST(CommandLineArguments, HelpAndSlashQuestionMarkPrintTheUsage) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--help"}, {"/?"}, {}}) {
+        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
+        CommandLineRig rig;
+        rig.commandLine.programName = "firmware-updater-cli";
+        EXPECT_EQ(rig.Run(arguments), 0);
+        EXPECT_EQ(rig.out.str().rfind("Usage: firmware-updater-cli [OPTION]\n", 0), 0u)
+            << rig.out.str();
+        EXPECT_NE(rig.out.str().find("130 interrupted"), std::string::npos);
+        EXPECT_EQ(rig.err.str(), "");
+    }
+    CommandLineRig rig;
+    EXPECT_EQ(rig.Run({"/?", "--list"}), 2);
+    EXPECT_NE(rig.err.str().find("--help and --list do not go together"), std::string::npos)
+        << rig.err.str();
+}
+
 TEST(CommandLineList, EachAttachedFormWithWhetherItMayBeOpened) {
     CommandLineRig rig;
     rig.sim.backend.AddInterface({"/dev/hidraw7", 0x046D, 0xC52B});
