@@ -1,12 +1,13 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <string_view>
 
+#include "cli/interrupt_scope.h"
 #include "cli/report.h"
 #include "cli/shown_argument.h"
+#include "cli/windows_report.h"
 #include "device/hid_device_finder.h"
 #include "image/hex_text.h"
 #include "image/intel_hex.h"
@@ -24,10 +25,11 @@ namespace fu {
 namespace {
 
 constexpr std::string_view Usage = Translatable(
-    // Translators: keep the options (--list, ...), SECONDS and CODE as they are; {languages}
-    // is the list of the languages' codes.
-    "Usage: firmware-updater [OPTION]\n"
-    "Updates the firmware of the controller's USB receiver. Without an option, opens the window.\n"
+    // Translators: keep the options (--list, ...), SECONDS and CODE as they are; {program} is
+    // the program's name, {without} says what it does without an option, {languages} is the
+    // list of the languages' codes.
+    "Usage: {program} [OPTION]\n"
+    "Updates the firmware of the controller's USB receiver. {without}\n"
     "\n"
     "  --list                 the receiver's forms that are attached, and whether this account\n"
     "                         may open each\n"
@@ -45,36 +47,14 @@ constexpr std::string_view Usage = Translatable(
     "8 unplugged, 9 written but not started, 10 another update is running on this receiver,\n"
     "130 interrupted.\n");
 
-// Set by SIGINT while an update runs; read between the run's steps.
-volatile std::sig_atomic_t interruptRequested = 0;
-
-extern "C" void OnInterrupt(int) {
-    interruptRequested = 1;
-}
-
-// Takes SIGINT for as long as it lives, then gives back what was there.
-class InterruptScope {
-  public:
-    InterruptScope() {
-        interruptRequested = 0;
-        previous_ = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptScope() { std::signal(SIGINT, previous_); }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-    bool Requested() const { return interruptRequested != 0; }
-
-  private:
-    void (*previous_)(int) = SIG_DFL;
-};
-
 int Code(ExitCode code) {
     return static_cast<int>(code);
 }
 
 int WrongArgument(CommandLineSystem& system, const std::string& message) {
-    system.err << "firmware-updater: " << message << "\n"
-               << Translate("Try 'firmware-updater --help'.") << "\n";
+    system.err << system.programName << ": " << message << "\n"
+               << FillIn(Translate("Try '{program} --help'."), {{"program", system.programName}})
+               << "\n";
     return Code(ExitCode::WrongArgument);
 }
 
@@ -166,7 +146,7 @@ int Report(CommandLineSystem& system) {
     inputs.qtPluginFolder = system.qtPluginFolder;
     inputs.recordFile = system.recordFile;
     inputs.language = std::string(CurrentLanguage());
-    WriteProblemReport(system.out, system.system, inputs);
+    system.writeReport(system.out, inputs);
     return Code(ExitCode::Updated);
 }
 
@@ -197,8 +177,8 @@ BootloaderSearch WaitShowingCountdown(CommandLineSystem& system, std::chrono::se
 // Says how the run ended and gives its exit code.
 int ReportRun(CommandLineSystem& system, const UpdateResult& run) {
     if (!run.write.problem.empty()) {
-        system.err << "firmware-updater: " << Translate("the record:") << " " << run.write.problem
-                   << "\n";
+        system.err << system.programName << ": " << Translate("the record:") << " "
+                   << run.write.problem << "\n";
     }
     switch (run.verdict.result) {
         case UpdateVerdict::Result::Interrupted:
@@ -240,7 +220,9 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
         const NotAllowedWords& words = PlatformNotAllowedWords();
         system.out << Translate(words.lettering) << "\n"
                    << Translate(words.picture) << " "
-                   << Translate("firmware-updater --report says more.") << "\n";
+                   << FillIn(Translate("{program} --report says more."),
+                             {{"program", system.programName}})
+                   << "\n";
         return Code(ExitCode::NotAllowed);
     }
 
@@ -285,11 +267,34 @@ std::string TakeLanguage(const std::vector<std::string>& arguments, std::size_t&
 
 }  // namespace
 
+CommandLineSystem::CommandLineSystem(HidBackend& hidBackend, Clock& tickSource,
+                                     const SystemView& systemView, std::ostream& output,
+                                     std::ostream& errors)
+    : backend(hidBackend),
+      clock(tickSource),
+      writeReport([&systemView](std::ostream& to, const ReportInputs& inputs) {
+          WriteProblemReport(to, systemView, inputs);
+      }),
+      out(output),
+      err(errors) {}
+
+CommandLineSystem::CommandLineSystem(HidBackend& hidBackend, Clock& tickSource,
+                                     const WindowsSystemView& systemView, std::ostream& output,
+                                     std::ostream& errors)
+    : backend(hidBackend),
+      clock(tickSource),
+      writeReport([&systemView](std::ostream& to, const ReportInputs& inputs) {
+          WriteWindowsProblemReport(to, systemView, inputs);
+      }),
+      out(output),
+      err(errors) {}
+
 int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem& system) {
     std::string command;
     std::optional<std::chrono::seconds> wait;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        // Windows' own way to ask for help, taken on both platforms.
+        const std::string argument = arguments[i] == "/?" ? std::string("--help") : arguments[i];
         if (argument == "--list" || argument == "--update" || argument == "--report" ||
             argument == "--version" || argument == "--help") {
             if (!command.empty()) {
@@ -332,7 +337,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem&
         return WrongArgument(system, std::string(Translate("--wait goes with --update")));
     }
     if (command.empty() || command == "--help") {
-        system.out << FillIn(Translate(Usage), {{"languages", LanguageOptionCodes()}});
+        system.out << FillIn(Translate(Usage), {{"program", system.programName},
+                                                {"without", Translate(system.withoutOption)},
+                                                {"languages", LanguageOptionCodes()}});
         return Code(ExitCode::Updated);
     }
     if (command == "--list") return List(system);
