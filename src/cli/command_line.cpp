@@ -193,7 +193,7 @@ int ReportRun(CommandLineSystem& system, const UpdateResult& run) {
             break;
     }
     const FailureReason reason = run.verdict.reason;
-    system.out << run.verdict.why << "\n" << FailureWhatToDo << "\n";
+    system.out << run.verdict.why << "\n" << CommandLineWhatToDo(reason) << "\n";
     if (reason == FailureReason::BootloaderNotFound &&
         FindHidDevice(system.backend, ApplicationVendorId, ApplicationProductId) != nullptr) {
         system.out << "The controller is attached, running its application, not in update mode.\n";

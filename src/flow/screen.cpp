@@ -134,11 +134,16 @@ void SetWords(Screen& screen) {
         std::string line = screen.failureWords;
         std::replace(line.begin(), line.end(), '\n', ' ');
         screen.words = std::string(StripSpokenWords(Strip::Failure)) + ' ' + line;
-    } else if (screen.strip != Strip::None) {
-        screen.words = StripSpokenWords(screen.strip);
-    } else {
-        screen.words = TextOf(screen.scene).spoken;
+        return;
     }
+    // The note is the news (what is awaited, or how the last update ended): it comes first.
+    std::string note = screen.note;
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    const std::string_view rest = screen.strip != Strip::None ? StripSpokenWords(screen.strip)
+                                                              : TextOf(screen.scene).spoken;
+    screen.words = note;
+    if (!note.empty() && !rest.empty()) screen.words += ' ';
+    screen.words += rest;
 }
 
 std::string FirmwareSpokenDescription(std::string_view caption) {

@@ -38,4 +38,20 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
     return {};
 }
 
+std::string_view FailureWhatToDo(FailureReason reason) {
+    if (reason == FailureReason::Unplugged) {
+        return "Hold Reset while plugging the controller in, then press Update again.";
+    }
+    return "Unplug the controller, hold Reset while plugging it in, and press Update again.";
+}
+
+std::string_view CommandLineWhatToDo(FailureReason reason) {
+    if (reason == FailureReason::Unplugged) {
+        return "Hold Reset while plugging the controller in, then run firmware-updater --update "
+               "again.";
+    }
+    return "Unplug the controller, hold Reset while plugging it in, and run firmware-updater "
+           "--update again.";
+}
+
 }  // namespace fu

@@ -28,8 +28,10 @@ FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failu
 std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
                        std::uint16_t expectedChecksum);
 
-/// What to do after any failure.
-inline constexpr std::string_view FailureWhatToDo =
-    "Unplug the controller, hold Reset while plugging it in, and press Update again.";
+/// What to do after a failure in the window, whose next step is its Update button. A pulled
+/// controller is already out, so its steps start from plugging it in.
+std::string_view FailureWhatToDo(FailureReason reason);
+/// The same on the command line, whose next step is running it again.
+std::string_view CommandLineWhatToDo(FailureReason reason);
 
 }  // namespace fu
