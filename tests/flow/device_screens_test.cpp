@@ -264,6 +264,23 @@ TEST(FlowNotAllowed, RemovalLeavingOnlyANotAllowedReceiverShowsIt) {
     EXPECT_EQ(Describe(flow.Shown()), "PlugIn1");
 }
 
+// A receiver this account may not open, plugged in while the plug-in frames run: its screen
+// stays as time passes, never replaced by the next frame.
+TEST(FlowNotAllowed, PluggedDuringTheAnimationStays) {
+    for (const UsbForm form : {UsbForm::Bootloader, UsbForm::Application}) {
+        SCOPED_TRACE(form == UsbForm::Bootloader ? "bootloader" : "application");
+        FlowRig rig(UsbForm::Absent);
+        UpdaterFlow& flow = rig.Start();
+        rig.RunFor(FlowTimings{}.noDeviceFrame * 3 / 2);  // mid-animation
+        rig.backend.SetOpenAllowed(false);
+        rig.controller.SetForm(form);
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::NotAllowed; }));
+        rig.RunFor(FlowTimings{}.noDeviceFrame * 10);
+        EXPECT_EQ(rig.IdleScreen(), DeviceState::NotAllowed);
+        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");
+    }
+}
+
 TEST(FlowClose, ReleasesTheBootloaderAndStopsListening) {
     FlowRig rig(UsbForm::Bootloader);
     UpdaterFlow& flow = rig.Start();
