@@ -16,8 +16,7 @@ FlowTimings FlowTimings::ScaledDown(int divisor) const {
     for (auto* interval :
          {&scaled.firstAnimationFrame, &scaled.noDeviceFrame, &scaled.applicationFrame,
           &scaled.backToDevice, &scaled.resultDue, &scaled.resultPause, &scaled.readerTurn,
-          &scaled.notAnsweredYet, &scaled.unansweredBeforeCut, &scaled.resultBeforeClose,
-          &scaled.applicationPoll}) {
+          &scaled.resultBeforeClose, &scaled.applicationPoll}) {
         *interval /= divisor;
     }
     return scaled;

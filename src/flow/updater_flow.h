@@ -52,7 +52,8 @@ struct FlowTimings {
     std::chrono::milliseconds resultBeforeClose{1000};
     std::chrono::milliseconds applicationPoll{250};
 
-    /// Every interval divided by `divisor`, keeping their order and ratios.
+    /// Every interval divided by `divisor`, keeping their order and ratios; but for the two
+    /// that measure the device's replies, which keep the device's pace.
     FlowTimings ScaledDown(int divisor) const;
 };
 
