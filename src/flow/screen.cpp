@@ -139,7 +139,10 @@ void SetWords(Screen& screen) {
     // The note is the news (what is awaited, or how the last update ended): it comes first.
     std::string note = screen.note;
     std::replace(note.begin(), note.end(), '\n', ' ');
+    // Without its strip the busy scene is the wait for the application, which its note says.
+    const bool busyWithoutStrip = screen.scene == Scene::Updating && screen.strip == Strip::None;
     const std::string_view rest = screen.strip != Strip::None ? StripSpokenWords(screen.strip)
+                                  : busyWithoutStrip          ? std::string_view()
                                                               : TextOf(screen.scene).spoken;
     screen.words = note;
     if (!note.empty() && !rest.empty()) screen.words += ' ';

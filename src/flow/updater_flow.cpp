@@ -128,8 +128,12 @@ DeviceState UpdaterFlow::EvaluateDeviceState() {
     return state;
 }
 
-void UpdaterFlow::ShowStateAfterRemoval(DeviceState state) {
+void UpdaterFlow::ForgetKeptResultUnless(DeviceState state) {
     if (state != lastState_) keptNote_.clear();
+}
+
+void UpdaterFlow::ShowStateAfterRemoval(DeviceState state) {
+    ForgetKeptResultUnless(state);
     ShowDeviceScreen(state);
 }
 
@@ -229,10 +233,18 @@ void UpdaterFlow::DeviceChange(DeviceNotice notice) {
                 ShowStateAfterRemoval(FindDeviceState());
                 break;
             }
+            // What is there stays on screen until its arrival; a form other than the one shown
+            // was unplugged and plugged, which ends the last result's line.
             const Presence application = Probe(ApplicationVendorId, ApplicationProductId);
-            if (application == Presence::Present) break;
+            if (application == Presence::Present) {
+                ForgetKeptResultUnless(DeviceState::ApplicationMode);
+                break;
+            }
             const Presence bootloader = Probe(BootloaderVendorId, BootloaderProductId);
-            if (bootloader == Presence::Present) break;
+            if (bootloader == Presence::Present) {
+                ForgetKeptResultUnless(DeviceState::BootloaderReady);
+                break;
+            }
             const bool notAllowed =
                 application == Presence::NotAllowed || bootloader == Presence::NotAllowed;
             ShowStateAfterRemoval(notAllowed ? DeviceState::NotAllowed : DeviceState::NoDevice);

@@ -133,6 +133,7 @@ class UpdaterFlow final : private ProgressPort {
     /// A removal that leaves another device state than the one last shown: the person acted on
     /// the last result, whose note goes.
     void ShowStateAfterRemoval(DeviceState state);
+    void ForgetKeptResultUnless(DeviceState state);
     void WaitSlice();
     /// A note of the run's own, unless the close's note holds the line.
     void SetRunNote(std::string_view words);

@@ -201,6 +201,9 @@ void UpdaterWindow::Show(const Screen& screen) {
     if (!line.empty()) failureLine_->setText(ToQString(line));
     failureLine_->setVisible(!line.empty());
 
+    // The Update button says the screen's words (a kept result's line, then "ready"), so that
+    // the focus stays on it rather than going to the words.
+    if (screen.updateShown) updateButton_->setAccessibleDescription(ToQString(screen.words));
     // The Update button takes the focus as it comes up: the only control one can act on.
     const bool updateCanAct = screen.updateShown && screen.updateEnabled;
     if (updateCanAct && !updateCouldAct_) updateButton_->setFocus();

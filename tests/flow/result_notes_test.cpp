@@ -115,13 +115,14 @@ TEST(FlowKeptResult, StaysUntilAPressOrAnUnplug) {
              Row{"success", Healthy, DeviceState::ApplicationMode, updated},
              Row{"failure", DeadController, DeviceState::BootloaderReady, failed},
          }) {
-        enum class Then { Press, Unplug, Nothing };
-        for (const Then then : {Then::Press, Then::Unplug, Then::Nothing}) {
+        enum class Then { Press, Unplug, OtherForm, Nothing };
+        for (const Then then : {Then::Press, Then::Unplug, Then::OtherForm, Then::Nothing}) {
             // Only the bootloader's screen has a button to press.
             if (then == Then::Press && row.idle != DeviceState::BootloaderReady) continue;
-            SCOPED_TRACE(std::string(row.name) + (then == Then::Press    ? ", then a press"
-                                                  : then == Then::Unplug ? ", then an unplug"
-                                                                         : ", then a notice"));
+            constexpr const char* thens[] = {", then a press", ", then an unplug",
+                                             ", then replugged in the other form",
+                                             ", then a notice"};
+            SCOPED_TRACE(std::string(row.name) + thens[static_cast<int>(then)]);
             FlowRig rig(UsbForm::Bootloader);
             UpdaterFlow& flow = rig.Start();
             row.prepare(rig);
@@ -146,6 +147,16 @@ TEST(FlowKeptResult, StaysUntilAPressOrAnUnplug) {
                         rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::NoDevice; }));
                     EXPECT_EQ(flow.Shown().note, "");
                     break;
+                case Then::OtherForm: {
+                    const bool toBootloader = row.idle == DeviceState::ApplicationMode;
+                    rig.controller.SetForm(toBootloader ? UsbForm::Bootloader
+                                                        : UsbForm::Application);
+                    const DeviceState other = toBootloader ? DeviceState::BootloaderReady
+                                                           : DeviceState::ApplicationMode;
+                    ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == other; }));
+                    EXPECT_EQ(flow.Shown().note, "");
+                    break;
+                }
                 case Then::Nothing:
                     flow.DeviceChange(DeviceNotice::Removal);  // another device's
                     flow.DeviceChange(DeviceNotice::InterfaceArrival);
