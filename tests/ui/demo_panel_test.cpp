@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoFaults,
                                          FaultCase{"DeadDevice", DemoFault::DeadDevice, false,
                                                    false, DeviceState::BootloaderReady},
                                          FaultCase{"WrongChecksum", DemoFault::WrongChecksum, false,
-                                                   false, DeviceState::ApplicationMode}),
+                                                   false, DeviceState::ApplicationMode},
+                                         FaultCase{"DamagedReplies", DemoFault::DamagedReplies,
+                                                   false, true, DeviceState::BootloaderReady},
+                                         // The bootloader left; its application never came.
+                                         FaultCase{"NotStarted", DemoFault::NotStarted, false,
+                                                   false, DeviceState::NoDevice}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // The panel's "Not allowed" choice: the window says so in place of the plug-in picture, and

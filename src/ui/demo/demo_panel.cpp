@@ -51,8 +51,7 @@ DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNo
     auto* faultRow = new QFormLayout;
     faultChoice_ = new QComboBox(this);
     faultChoice_->setObjectName(QStringLiteral("FaultChoice"));
-    for (const DemoFault fault : {DemoFault::None, DemoFault::DamagedReply, DemoFault::DeadDevice,
-                                  DemoFault::WrongChecksum}) {
+    for (const DemoFault fault : DemoFaultChoices) {
         faultChoice_->addItem(ToQString(demo_words::FaultName(fault)),
                               QVariant::fromValue(int(fault)));
     }

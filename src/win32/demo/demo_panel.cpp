@@ -52,11 +52,13 @@ struct FaultRow {
     DemoFault fault;
 };
 
-constexpr std::array<FaultRow, 4> FaultRows{{
+constexpr std::array<FaultRow, 6> FaultRows{{
     {NoFaultId, DemoFault::None},
     {DamagedReplyId, DemoFault::DamagedReply},
     {DeadDeviceId, DemoFault::DeadDevice},
     {WrongChecksumId, DemoFault::WrongChecksum},
+    {DamagedRepliesId, DemoFault::DamagedReplies},
+    {NotStartedId, DemoFault::NotStarted},
 }};
 
 constexpr int ClientWidth = 2 * Margin + ColumnWidth;
@@ -107,7 +109,7 @@ DemoPanel::DemoPanel(HINSTANCE instance, SimulatedController& controller, SimBac
     dpi_ = WindowDpi(window_);
     CreateControls();
     LayOut();
-    CheckRadioButton(window_, NoFaultId, WrongChecksumId, NoFaultId);
+    CheckRadioButton(window_, NoFaultId, NotStartedId, NoFaultId);
     AddDialogWindow(window_);
     SetTimer(window_, EventTimerId, static_cast<UINT>(EventInterval.count()), nullptr);
     ShowForm();
