@@ -22,7 +22,9 @@ namespace {
 
 constexpr LayoutRect FailureLinePlace = FailureLineDesign.place;
 constexpr int ButtonFontPixelSize = 11;
-constexpr DWORD FrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Minimisable, as a window that may wait a while for a receiver should be; never resized.
+constexpr DWORD FrameStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD FrameExStyle = WS_EX_DLGMODALFRAME;
 
 // The windows whose dialog keys the message loops hand to IsDialogMessage.
@@ -32,6 +34,16 @@ std::vector<HWND>& DialogWindows() {
 }
 
 bool HandledAsDialogKey(MSG& message) {
+    // Ctrl+Q closes the window it was typed in, as Escape does (IsDialogMessage's IDCANCEL).
+    if (message.message == WM_KEYDOWN && message.wParam == 'Q' &&
+        (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+        for (HWND window : DialogWindows()) {
+            if (message.hwnd == window || IsChild(window, message.hwnd)) {
+                PostMessageW(window, WM_CLOSE, 0, 0);
+                return true;
+            }
+        }
+    }
     for (HWND window : DialogWindows()) {
         if (IsWindow(window) && (message.hwnd == window || IsChild(window, message.hwnd)) &&
             IsDialogMessageW(window, &message)) {
@@ -72,7 +84,7 @@ struct DrawnParts {
     Scene scene = Scene::Blank;
     int frame = -1;
     Strip strip = Strip::None;
-    std::string failureWords;
+    std::string line;
     int dpi = 0;
     bool operator==(const DrawnParts&) const = default;
 };
@@ -215,8 +227,7 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
 void Win32UpdaterWindow::Compose() {
     Parts& parts = *parts_;
     const Screen& screen = parts.shown;
-    parts.composed =
-        DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi};
+    parts.composed = DrawnParts{screen.scene, screen.frame, screen.strip, LineWords(screen), parts.dpi};
     const auto draw = [&](const PictureDesign* design) {
         if (design == nullptr) return;
         parts.buffer.Blend(parts.art.Picture(PictureIndex(design)),
@@ -225,8 +236,8 @@ void Win32UpdaterWindow::Compose() {
     draw(&BackgroundPicture);
     draw(ScenePicture(screen.scene, screen.frame));
     draw(StripPicture(screen.strip));
-    if (screen.failure) {
-        parts.buffer.DrawCentredText(Wide(screen.failureWords), LineFont(),
+    if (!LineWords(screen).empty()) {
+        parts.buffer.DrawCentredText(Wide(LineWords(screen)), LineFont(),
                                      ScaledRect(FailureLinePlace, parts.dpi), RGB(255, 255, 255));
     }
     // Only the parts the pictures' and the line's controls do not cover are painted by the frame;
@@ -328,16 +339,18 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
         ShowWindow(parts.updateButton, screen.updateShown ? SW_SHOWNA : SW_HIDE);
     }
     if (screen.progressShown || parts.progressBar) {
+        SendMessageW(ProgressBar(), PBM_SETRANGE32, 0, screen.progressMaximum);
         SendMessageW(ProgressBar(), PBM_SETPOS, static_cast<WPARAM>(screen.progress), 0);
         ShowWindow(parts.progressBar, screen.progressShown ? SW_SHOWNA : SW_HIDE);
     }
-    if (screen.failure || parts.failureLine) {
-        SetWindowTextW(FailureLine(), Wide(screen.failureWords).c_str());
-        ShowWindow(parts.failureLine, screen.failure ? SW_SHOWNA : SW_HIDE);
+    // The line: a failure's reason, or what is awaited, or how the last update ended.
+    const std::string& line = LineWords(screen);
+    if (!line.empty() || parts.failureLine) {
+        SetWindowTextW(FailureLine(), Wide(line).c_str());
+        ShowWindow(parts.failureLine, line.empty() ? SW_HIDE : SW_SHOWNA);
     }
     // The bar moves hundreds of times a run; the pictures beneath it only now and then.
-    if (parts.composed !=
-        DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi}) {
+    if (parts.composed != DrawnParts{screen.scene, screen.frame, screen.strip, line, parts.dpi}) {
         Compose();
     }
 
@@ -456,6 +469,8 @@ LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 parts.updateCouldAct && flow_) {
                 flow_->PressUpdate();
             }
+            // Escape, through IsDialogMessage: a close, put off during a run as any close.
+            if (LOWORD(wParam) == IDCANCEL) PostMessageW(window_, WM_CLOSE, 0, 0);
             return 0;
         case WM_TIMER:
             if (flow_ && wParam >= TimerId(FlowTimer::Animation) &&

@@ -161,6 +161,7 @@ void DemoPanel::LayOut() {
 
 void DemoPanel::OpenBeside(HWND updater) {
     if (window_ == nullptr) return;
+    updater_ = updater;
     const RECT frame = FrameForClient(ScaledForDpi(ClientWidth, dpi_),
                                       ScaledForDpi(ClientHeight, dpi_), PanelStyle, 0, dpi_);
     const PixelSize size{frame.right - frame.left, frame.bottom - frame.top};
@@ -253,8 +254,10 @@ LRESULT DemoPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_CLOSE:
-            // The panel alone is no program: closing it leaves the updater running.
+            // The panel and the updater are one demo: closing the panel closes the updater,
+            // which (put off during a run) ends the demo.
             ShowWindow(window_, SW_HIDE);
+            if (updater_ != nullptr) PostMessageW(updater_, WM_CLOSE, 0, 0);
             return 0;
         case WM_DESTROY:
             KillTimer(window_, EventTimerId);
