@@ -14,9 +14,9 @@ constexpr std::string_view ApplicationRunning =
     "The controller is running its application. Press and hold the Reset button (underside) "
     "while connecting the USB.";
 constexpr std::string_view SpokenInstruction =
-    "Press and hold the Reset button on the underside of the receiver while connecting the USB.";
+    "Press and hold the Reset button on the underside of the controller while connecting the USB.";
 constexpr std::string_view ApplicationPicture =
-    "The receiver is running its application: four green bars, and a label Reset button "
+    "The controller is running its application: four green bars, and a label Reset button "
     "(underside) pointing at its Reset button";
 
 // The words of each screen: one row per scene, its lettering, what a reader is told of it, and
@@ -38,31 +38,31 @@ constexpr std::array<SceneText, 7> SceneTexts{{
     {Scene::PlugIn,
      Instruction,
      SpokenInstruction,
-     {"A computer's USB ports and the controller's receiver with its Reset button underneath",
-      "A yellow arrow points at the receiver's Reset button",
+     {"A computer's USB ports and the controller with its Reset button underneath",
+      "A yellow arrow points at the controller's Reset button",
       "The Reset button lit yellow: held down",
-      "With Reset held, the receiver goes up into a USB port"}},
+      "With Reset held, the controller goes up into a USB port"}},
     {Scene::ApplicationRunning,
      ApplicationRunning,
      "The controller is running its application. Press and hold the Reset button on the "
-     "underside of the receiver while connecting the USB.",
+     "underside of the controller while connecting the USB.",
      {ApplicationPicture, ApplicationPicture}},
     {Scene::BootloaderReady,
      "Ready to update firmware",
      "Ready to update firmware.",
-     {"A computer and the receiver, four empty bars between them"}},
+     {"A computer and the controller, four empty bars between them"}},
     {Scene::Updating,
      "Updating",
      "Updating. Do not remove the controller.",
-     {"A computer and the receiver, one of four bars green",
-      "A computer and the receiver, two of four bars green",
-      "A computer and the receiver, three of four bars green",
-      "A computer and the receiver, all four bars green"}},
+     {"A computer and the controller, one of four bars green",
+      "A computer and the controller, two of four bars green",
+      "A computer and the controller, three of four bars green",
+      "A computer and the controller, all four bars green"}},
     {Scene::Success,
      "Update successful",
      "Update successful.",
-     {"The receiver with a large green tick"}},
-    {Scene::Failure, "Update Failed", "Update failed.", {"The receiver with a large red cross"}},
+     {"The controller with a large green tick"}},
+    {Scene::Failure, "Update Failed", "Update failed.", {"The controller with a large red cross"}},
 }};
 
 // A strip's lettering is its words; only the plug-in strip's picture says more.

@@ -9,10 +9,10 @@ const NotAllowedWords& PlatformNotAllowedWords() {
     static constexpr NotAllowedWords words{
         "The controller is plugged in, but another program is using it.",
         "The controller is plugged in, but another program is using it. Close the program that "
-        "uses the receiver, for example the controller's own software or another updater, then "
-        "unplug the receiver and plug it in again.",
-        "The receiver plugged in, a padlock beside it: close the program that uses the receiver, "
-        "for example the controller's own software or another updater, then unplug the receiver "
+        "uses the controller, for example the controller's own software or another updater, then "
+        "unplug the controller and plug it in again.",
+        "The controller plugged in, a padlock beside it: close the program that uses the controller, "
+        "for example the controller's own software or another updater, then unplug the controller "
         "and plug it in again."};
     return words;
 }

@@ -34,7 +34,7 @@ QUIET = 0.5
 POLL = 0.05
 
 # What a listener must hear on each screen: the words for the ear, not the pictures' lettering.
-SAY_NOTHING_ATTACHED = ("Press and hold the Reset button on the underside of the receiver while "
+SAY_NOTHING_ATTACHED = ("Press and hold the Reset button on the underside of the controller while "
                         "connecting the USB.")
 SAY_APPLICATION = "The controller is running its application. " + SAY_NOTHING_ATTACHED
 SAY_READY = "Ready to update firmware."

@@ -41,7 +41,7 @@ SUCCESS = "Update successful"
 FAILURE = "Update Failed"
 
 # What a reader is told of each screen: words for the ear, not the pictures' lettering.
-SAY_INSTRUCTION = ("Press and hold the Reset button on the underside of the receiver while "
+SAY_INSTRUCTION = ("Press and hold the Reset button on the underside of the controller while "
                    "connecting the USB.")
 SAY_APPLICATION = "The controller is running its application. " + SAY_INSTRUCTION
 SAY_READY = "Ready to update firmware."

@@ -24,7 +24,7 @@ class FrameLog {
 };
 
 const std::string Instruction =
-    "Press and hold the Reset button on the underside of the receiver while connecting the USB.";
+    "Press and hold the Reset button on the underside of the controller while connecting the USB.";
 
 struct StartUpCase {
     const char* name;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FlowTimings{}.applicationFrame,
                     false,
                     "The controller is running its application. Press and hold the Reset button "
-                    "on the underside of the receiver while connecting the USB."},
+                    "on the underside of the controller while connecting the USB."},
         StartUpCase{"BootloaderAttached",
                     UsbForm::Bootloader,
                     false,

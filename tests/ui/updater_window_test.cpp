@@ -144,16 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The first frame with the window: never the background alone.
         ScreenCase{"NothingAttached", UsbForm::Absent, true, nullptr, "background plugIn1",
                    "readerWords",
-                   "Press and hold the Reset button on the underside of the receiver while "
+                   "Press and hold the Reset button on the underside of the controller while "
                    "connecting the USB."},
         ScreenCase{"NothingAttachedFirstFrame", UsbForm::Absent, true, FirstFrame,
                    "background plugIn1", "readerWords",
-                   "Press and hold the Reset button on the underside of the receiver while "
+                   "Press and hold the Reset button on the underside of the controller while "
                    "connecting the USB."},
         ScreenCase{"Application", UsbForm::Application, true, nullptr,
                    "background applicationRunning1", "readerWords",
                    "The controller is running its application. Press and hold the Reset button "
-                   "on the underside of the receiver while connecting the USB."},
+                   "on the underside of the controller while connecting the USB."},
         ScreenCase{"BootloaderReady", UsbForm::Bootloader, true, nullptr,
                    "background bootloaderReady readyStrip updateButton", "updateButton",
                    "Ready to update firmware."},

@@ -46,7 +46,7 @@ DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNo
     layout->addWidget(notAllowed_);
     notAllowed_->setEnabled(backend_ != nullptr);
     notAllowed_->setAccessibleDescription(
-        QStringLiteral("This account may not open the receiver, as without the udev rule"));
+        QStringLiteral("This account may not open the controller, as without the udev rule"));
 
     auto* faultRow = new QFormLayout;
     faultChoice_ = new QComboBox(this);
