@@ -292,14 +292,16 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     EXPECT_FALSE(closedMidRun);
     // Said at once; the result then shows a moment before the window goes.
     EXPECT_NE(window.Handle(), nullptr);
-    EXPECT_TRUE(PumpUntil(rig.controller, [&] { return window.Handle() == nullptr; }))
-        << "the window outlived its result";
+    // The program's own loop, until the window's quit (0) or, failing that, 5 s (1).
+    const UINT_PTR guard =
+        SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+    EXPECT_EQ(RunMessageLoop(), 0) << "the window outlived its result";
+    KillTimer(nullptr, guard);
+    EXPECT_EQ(window.Handle(), nullptr);
     EXPECT_EQ(window.Flow().Shown().scene, Scene::Success);
     EXPECT_EQ(rig.controller.Packets().back().packet[0],
               static_cast<std::uint8_t>(IspCommand::RunAprom));
     EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
-    MSG quit;
-    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit posted";
 }
 
 // Escape and Ctrl+Q, typed on the button, close the window through the program's own loop.
@@ -322,7 +324,7 @@ TEST(WindowKeys, EscapeAndControlQClose) {
         // A key that closes nothing must not hang the test: the loop ends in 3 s regardless.
         const UINT_PTR guard =
             SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
-        RunMessageLoop();
+        EXPECT_EQ(RunMessageLoop(), 0) << "the key closed nothing";
         KillTimer(nullptr, guard);
         keys[VK_CONTROL] = 0;
         SetKeyboardState(keys);

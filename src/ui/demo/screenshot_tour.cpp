@@ -45,8 +45,10 @@ ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, const QD
             case Scene::Failure:
                 // After the success (whose pause is long enough for a poll to see it), the
                 // application again; then the bootloader, with a fault for the next run.
-                steps_.push_back(
-                    {QString(), nothing, [this] { return Shows(Scene::ApplicationRunning, 0); }});
+                steps_.push_back({QStringLiteral("application-updated"), nothing, [this] {
+                                      return Shows(Scene::ApplicationRunning, 0) &&
+                                             !window_.Flow().Shown().note.empty();
+                                  }});
                 steps_.push_back({QString(),
                                   [this] {
                                       panel_.ChooseFault(DemoFault::WrongChecksum);
@@ -58,12 +60,27 @@ ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, const QD
             case Scene::NotAllowed:
                 action = [this] { panel_.ToggleNotAllowed(); };
                 break;
+            case Scene::Success:
+                // The wait for the application, after the transfer, in words.
+                steps_.push_back({QStringLiteral("checking-restart"), nothing, [this] {
+                                      return window_.Flow().Shown().note ==
+                                             note_words::CheckingRestart;
+                                  }});
+                break;
             case Scene::Blank:
             case Scene::PlugIn:
-            case Scene::Success:
                 break;
         }
         steps_.push_back({ToQString(screen.name), std::move(action), std::move(shown)});
+        if (screen.scene == Scene::Failure) {
+            // Its reason stays on the device's screen after the result.
+            steps_.push_back({QStringLiteral("failure-kept"), nothing, [this] {
+                                  const FlowState& state = window_.Flow().State();
+                                  return state.phase == FlowState::Phase::Idle &&
+                                         state.screen.scene != Scene::Failure &&
+                                         !state.screen.note.empty();
+                              }});
+        }
     }
     connect(&poll_, &QTimer::timeout, this, &ScreenshotTour::Poll);
     deadline_.setSingleShot(true);
