@@ -292,8 +292,8 @@ void UpdaterFlow::RunUpdate() {
     StopWatch closeCut([this] { return closeCutsRun_; });
     RunRequest request;
     request.stop = &closeCut;
-    const UpdateResult run =
-        UpdateService(settings_).Run(session_, *this, [this] { OnBootloaderOpened(); }, request);
+    const UpdateResult run = UpdateService(settings_).Run(
+        session_, *this, [this] { OnBootloaderOpened(); }, request);
     // The window has no place for it; said on stderr, in the command line's words.
     if (!run.write.problem.empty()) {
         std::cerr << "firmware-updater: the record: " << run.write.problem << "\n";
@@ -344,10 +344,10 @@ void UpdaterFlow::ShowResult() {
         } else {
             screen.failure = verdict.reason;
             screen.failureWords = verdict.why + '\n' + whatToDo;
-            keptNote_ = std::string(note_words::LastUpdateFailed) + ' ' + verdict.why + '\n' +
-                        whatToDo;
-            lastState_ = link_.deviceHandle.IsOpen() ? DeviceState::BootloaderReady
-                                                     : DeviceState::NoDevice;
+            keptNote_ =
+                std::string(note_words::LastUpdateFailed) + ' ' + verdict.why + '\n' + whatToDo;
+            lastState_ =
+                link_.deviceHandle.IsOpen() ? DeviceState::BootloaderReady : DeviceState::NoDevice;
         }
     }
     screen.progressShown = false;

@@ -11,7 +11,8 @@ const NotAllowedWords& PlatformNotAllowedWords() {
         "The controller is plugged in, but another program is using it. Close the program that "
         "uses the controller, for example the controller's own software or another updater, then "
         "unplug the controller and plug it in again.",
-        "The controller plugged in, a padlock beside it: close the program that uses the controller, "
+        "The controller plugged in, a padlock beside it: close the program that uses the "
+        "controller, "
         "for example the controller's own software or another updater, then unplug the controller "
         "and plug it in again."};
     return words;

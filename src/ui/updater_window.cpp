@@ -104,9 +104,9 @@ void UpdaterWindow::CreatePictures() {
 void UpdaterWindow::CreateUpdateButton() {
     updateButton_ = new QPushButton(QStringLiteral("Update"), this);
     updateButton_->setObjectName(ToQString(UpdateButtonDesign.name));
-    updateButton_->setGeometry(ToQRect(UpdateButtonDesign.place)
-                                   .adjusted(-FocusMarkWidth, -FocusMarkWidth, FocusMarkWidth,
-                                             FocusMarkWidth));
+    updateButton_->setGeometry(
+        ToQRect(UpdateButtonDesign.place)
+            .adjusted(-FocusMarkWidth, -FocusMarkWidth, FocusMarkWidth, FocusMarkWidth));
     // Unfocused, the ring's place is left clear (the background shows through); focused, the
     // ring fills it.
     updateButton_->setStyleSheet(

@@ -227,7 +227,8 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
 void Win32UpdaterWindow::Compose() {
     Parts& parts = *parts_;
     const Screen& screen = parts.shown;
-    parts.composed = DrawnParts{screen.scene, screen.frame, screen.strip, LineWords(screen), parts.dpi};
+    parts.composed =
+        DrawnParts{screen.scene, screen.frame, screen.strip, LineWords(screen), parts.dpi};
     const auto draw = [&](const PictureDesign* design) {
         if (design == nullptr) return;
         parts.buffer.Blend(parts.art.Picture(PictureIndex(design)),

@@ -135,8 +135,7 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
         if (row.exitCode != 0 && row.exitCode != 4) {
             EXPECT_NE(rig.out.str().find("Reset while plugging"), std::string::npos)
                 << rig.out.str();
-            EXPECT_NE(rig.out.str().find("run firmware-updater --update again."),
-                      std::string::npos)
+            EXPECT_NE(rig.out.str().find("run firmware-updater --update again."), std::string::npos)
                 << rig.out.str();
             EXPECT_EQ(rig.out.str().find("press Update"), std::string::npos) << rig.out.str();
             EXPECT_EQ(rig.out.str().find("Unplug the controller") == std::string::npos,

@@ -155,8 +155,8 @@ std::optional<DeviceState> FlowRig::IdleScreen() const {
         return DeviceState::ApplicationMode;
     }
     // Never the background alone: a blank frame is no screen.
-    if (plain && screen.scene == Scene::PlugIn &&
-        state.animating && state.animatedScene == Scene::PlugIn &&
+    if (plain && screen.scene == Scene::PlugIn && state.animating &&
+        state.animatedScene == Scene::PlugIn &&
         TimerInterval(FlowTimer::Animation) == timings.noDeviceFrame) {
         return DeviceState::NoDevice;
     }

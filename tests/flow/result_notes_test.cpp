@@ -151,8 +151,8 @@ TEST(FlowKeptResult, StaysUntilAPressOrAnUnplug) {
                     const bool toBootloader = row.idle == DeviceState::ApplicationMode;
                     rig.controller.SetForm(toBootloader ? UsbForm::Bootloader
                                                         : UsbForm::Application);
-                    const DeviceState other = toBootloader ? DeviceState::BootloaderReady
-                                                           : DeviceState::ApplicationMode;
+                    const DeviceState other =
+                        toBootloader ? DeviceState::BootloaderReady : DeviceState::ApplicationMode;
                     ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == other; }));
                     EXPECT_EQ(flow.Shown().note, "");
                     break;

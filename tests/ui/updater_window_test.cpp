@@ -214,8 +214,8 @@ TEST(WindowKeyboard, UpdateButtonHasTheFocusAndTakesEnter) {
 
 // Escape and Ctrl+Q close the window as its close button does.
 TEST(WindowKeyboard, EscapeAndControlQClose) {
-    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape),
-                                       QKeyCombination(Qt::ControlModifier, Qt::Key_Q)}) {
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_Q)}) {
         SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
         WindowRig rig(UsbForm::Bootloader);
         UpdaterWindow& window = rig.Start();

@@ -58,9 +58,8 @@ std::optional<DeviceState> IdleScreen(const UpdaterWindow& window) {
         return DeviceState::ApplicationMode;
     }
     // Never the background alone: a blank frame is no screen.
-    const bool noDeviceFrame = parts == "background plugIn1" ||
-                               parts == "background plugIn2" || parts == "background plugIn3" ||
-                               parts == "background plugIn4";
+    const bool noDeviceFrame = parts == "background plugIn1" || parts == "background plugIn2" ||
+                               parts == "background plugIn3" || parts == "background plugIn4";
     if (noDeviceFrame && animation->isActive() && interval == TestTimings.noDeviceFrame) {
         return DeviceState::NoDevice;
     }

@@ -315,7 +315,8 @@ TEST(WindowKeys, EscapeAndControlQClose) {
         SCOPED_TRACE(row.name);
         Rig rig(UsbForm::Bootloader);
         Win32UpdaterWindow& window = rig.Start();
-        ASSERT_TRUE(PumpUntil(rig.controller, [&] { return GetFocus() == rig.Control(UpdateButtonId); }));
+        ASSERT_TRUE(
+            PumpUntil(rig.controller, [&] { return GetFocus() == rig.Control(UpdateButtonId); }));
         BYTE keys[256]{};
         GetKeyboardState(keys);
         keys[VK_CONTROL] = row.control ? 0x80 : 0;
