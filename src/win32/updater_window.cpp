@@ -373,7 +373,10 @@ void Win32UpdaterWindow::StopTimer(FlowTimer timer) {
 }
 
 void Win32UpdaterWindow::CloseWindow() {
-    if (window_ != nullptr) DestroyWindow(window_);
+    // Gone from the screen at once; destroying its controls can take a while under Wine.
+    if (window_ == nullptr) return;
+    ShowWindow(window_, SW_HIDE);
+    DestroyWindow(window_);
 }
 
 void Win32UpdaterWindow::GiveReaderATurn(std::chrono::milliseconds duration) {
