@@ -255,6 +255,25 @@ TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {
     }
 }
 
+// A second update starts from an empty bar, not from where the last one left it, and without
+// the button.
+TEST(UpdateBar, ASecondRunStartsEmpty) {
+    FlowRig rig(UsbForm::Bootloader);
+    UpdaterFlow& flow = rig.Start();
+    flow.PressUpdate();
+    ASSERT_EQ(flow.Shown().progress, flow.Shown().progressMaximum);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::ApplicationMode; }));
+    rig.controller.Unplug();
+    rig.controller.PlugBootloader();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::BootloaderReady; }));
+    const std::size_t from = rig.shown.size();
+    flow.PressUpdate();
+    ASSERT_LT(from + 1, rig.shown.size());
+    EXPECT_EQ(rig.shown[from].progress, 0);
+    EXPECT_FALSE(rig.shown[from].updateShown);
+    EXPECT_EQ(rig.shown[from + 1].progress, progress_at::BootloaderOpened);
+}
+
 /// Runs `action` at the view's next turn once the run is mid-transfer (its messages pumped).
 void DuringTransfer(FlowRig& rig, const std::function<void()>& action) {
     rig.controller.SetResponseHook([&rig, action](const PacketRecord& packet, PacketResponse&) {
