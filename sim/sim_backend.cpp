@@ -60,7 +60,7 @@ std::vector<HidInterfaceInfo> SimBackend::ListInterfaces() {
         case UsbForm::Bootloader: {
             const bool bootloader = controller_.Form() == UsbForm::Bootloader;
             HidInterfaceInfo info;
-            info.path = bootloader ? BootloaderPath : ApplicationPath;
+            info.path = bootloader ? bootloaderPath_ : std::string(ApplicationPath);
             info.vendorId =
                 static_cast<std::uint16_t>(bootloader ? BootloaderVendorId : ApplicationVendorId);
             info.productId =
@@ -77,8 +77,9 @@ std::unique_ptr<HidDevice> SimBackend::Open(const std::string& path, OpenFailure
     failure = OpenFailure::Other;
     ++openCount_;
     ++opensByPath_[path];
-    for (const auto& [form, formPath] : {std::pair{UsbForm::Bootloader, BootloaderPath},
-                                         std::pair{UsbForm::Application, ApplicationPath}}) {
+    for (const auto& [form, formPath] :
+         {std::pair<UsbForm, std::string>{UsbForm::Bootloader, bootloaderPath_},
+          std::pair<UsbForm, std::string>{UsbForm::Application, ApplicationPath}}) {
         if (path != formPath) continue;
         if (!openAllowed_ && controller_.Form() == form) {
             failure = OpenFailure::NotAllowed;

@@ -37,6 +37,10 @@ class SimBackend final : public HidBackend {
     void SetOpenAllowed(bool allowed) { openAllowed_ = allowed; }
     bool OpenAllowed() const { return openAllowed_; }
 
+    /// Lists the bootloader at `path` from now on: a file's path gives its runs a lock that other
+    /// processes see, as a device node does.
+    void SetBootloaderPath(std::string path) { bootloaderPath_ = std::move(path); }
+
     /// Opens asked for, successful or not.
     std::size_t OpenCount() const { return openCount_; }
     std::size_t OpenCount(const std::string& path) const;
@@ -49,6 +53,7 @@ class SimBackend final : public HidBackend {
 
     SimulatedController& controller_;
     std::vector<OtherInterface> others_;
+    std::string bootloaderPath_ = BootloaderPath;
     std::size_t controllerIndex_ = static_cast<std::size_t>(-1);
     bool openAllowed_ = true;
     std::size_t openCount_ = 0;

@@ -36,7 +36,8 @@ constexpr std::string_view Usage =
     "\n"
     "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller in\n"
     "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
-    "8 unplugged, 9 written but not started, 130 interrupted.\n";
+    "8 unplugged, 9 written but not started, 10 another update is running on this receiver,\n"
+    "130 interrupted.\n";
 
 // Set by SIGINT while an update runs; read between the run's steps.
 volatile std::sig_atomic_t interruptRequested = 0;

@@ -16,6 +16,8 @@ std::string_view UpdateOutcomeName(UpdateOutcome outcome) {
             return "ProgrammingFailed";
         case UpdateOutcome::Programmed:
             return "Programmed";
+        case UpdateOutcome::ReceiverBusy:
+            return "ReceiverBusy";
     }
     return "?";
 }

@@ -9,7 +9,15 @@
 
 namespace fu {
 
-enum class UpdateOutcome { BootloaderNotFound, ConnectionFailed, ProgrammingFailed, Programmed };
+enum class UpdateOutcome {
+    BootloaderNotFound,
+    ConnectionFailed,
+    ProgrammingFailed,
+    Programmed,
+    // Never RunFirmwareUpdate's: the update service's, when another run holds the receiver and
+    // this one left it alone.
+    ReceiverBusy,
+};
 
 std::string_view UpdateOutcomeName(UpdateOutcome outcome);
 

@@ -16,6 +16,8 @@ ExitCode ExitCodeFor(FailureReason reason) {
             return ExitCode::Unplugged;
         case FailureReason::NotStarted:
             return ExitCode::NotStarted;
+        case FailureReason::ReceiverBusy:
+            return ExitCode::ReceiverBusy;
     }
     return ExitCode::OtherFailure;
 }
@@ -34,6 +36,8 @@ std::string_view FailureReasonName(FailureReason reason) {
             return "Unplugged";
         case FailureReason::NotStarted:
             return "NotStarted";
+        case FailureReason::ReceiverBusy:
+            return "ReceiverBusy";
     }
     return "?";
 }

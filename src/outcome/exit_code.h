@@ -19,6 +19,7 @@ enum class ExitCode : int {
     ChecksumMismatch = 7,
     Unplugged = 8,
     NotStarted = 9,     // written, but the application did not come back
+    ReceiverBusy = 10,  // another run of the program was updating this receiver; left alone
     Interrupted = 130,  // Ctrl-C; the end command was sent first when a connection stood
 };
 

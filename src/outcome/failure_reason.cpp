@@ -7,6 +7,7 @@ namespace fu {
 FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failure,
                                std::uint16_t expectedChecksum) {
     if (outcome == UpdateOutcome::BootloaderNotFound) return FailureReason::BootloaderNotFound;
+    if (outcome == UpdateOutcome::ReceiverBusy) return FailureReason::ReceiverBusy;
     // Written and verified, yet the controller did not come back running its application.
     if (outcome == UpdateOutcome::Programmed) return FailureReason::NotStarted;
     if (failure.reportedChecksum && *failure.reportedChecksum != expectedChecksum) {
@@ -34,11 +35,22 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
             return "The controller was unplugged.";
         case FailureReason::NotStarted:
             return "The firmware was written, but the controller did not start it.";
+        case FailureReason::ReceiverBusy:
+            return "Another update is running on this receiver.";
     }
     return {};
 }
 
+namespace {
+
+// A busy receiver must not be unplugged under the other run.
+constexpr std::string_view BusyWhatToDo =
+    "Leave the controller plugged in until the other update has ended, then try again.";
+
+}  // namespace
+
 std::string_view FailureWhatToDo(FailureReason reason) {
+    if (reason == FailureReason::ReceiverBusy) return BusyWhatToDo;
     if (reason == FailureReason::Unplugged) {
         return "Hold Reset while plugging the controller in, then press Update again.";
     }
@@ -46,6 +58,7 @@ std::string_view FailureWhatToDo(FailureReason reason) {
 }
 
 std::string_view CommandLineWhatToDo(FailureReason reason) {
+    if (reason == FailureReason::ReceiverBusy) return BusyWhatToDo;
     if (reason == FailureReason::Unplugged) {
         return "Hold Reset while plugging the controller in, then run firmware-updater --update "
                "again.";

@@ -18,6 +18,7 @@ enum class FailureReason {
     ChecksumMismatch,    // the receiver reported another checksum than the image's
     Unplugged,           // the receiver went away mid-update
     NotStarted,          // written and verified, but the application did not come up
+    ReceiverBusy,        // another run of the program holds the receiver; nothing was sent
 };
 
 /// An outcome of Programmed reaches here only when the application did not appear afterwards.

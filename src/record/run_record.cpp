@@ -39,8 +39,9 @@ bool ReadHex(const json& field, std::optional<T>& value) {
 }  // namespace
 
 bool ReachedReceiver(const RunRecord& record) {
-    // The outcome of a run whose open failed, whatever the reason; older records carry it too.
-    return record.outcome != "BootloaderNotFound";
+    // The outcome of a run whose open failed, whatever the reason (older records carry it too),
+    // and of one that left a receiver another run held.
+    return record.outcome != "BootloaderNotFound" && record.outcome != "ReceiverBusy";
 }
 
 std::string RunRecordToJson(const RunRecord& record) {

@@ -52,8 +52,8 @@ struct RunRecord {
     std::vector<PacketTrace> packets;
 };
 
-/// Whether the run opened the receiver: a run that found none, or was not allowed to open it, is
-/// an attempt, and does not count toward the record's runs.
+/// Whether the run opened the receiver: a run that found none, was not allowed to open it, or
+/// found it busy with another run is an attempt, and does not count toward the record's runs.
 bool ReachedReceiver(const RunRecord& record);
 
 /// One line of JSON, without the line end.

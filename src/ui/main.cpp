@@ -14,6 +14,7 @@
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/screen_placement.h"
+#include "ui/single_window.h"
 #include "ui/updater_window.h"
 
 int main(int argc, char* argv[]) {
@@ -33,11 +34,16 @@ int main(int argc, char* argv[]) {
     const auto show = [](const QString& text) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), text);
     };
+    // A second start brings the running window forward instead of opening another on the
+    // same receiver.
+    fu::SingleWindow single(fu::SingleWindowFolder());
+    if (single.AnotherIsRunning()) return 0;
     try {
         fu::HidapiBackend backend;
         fu::SystemClock clock;
         fu::HidrawNoticeSource notices;
         fu::UpdaterWindow window(backend, clock, notices);
+        single.OnComeForward([&window] { fu::ComeForward(window); });
         fu::OpenWindowAt(window, fu::DesignedPosition);
         window.show();
         QApplication::exec();

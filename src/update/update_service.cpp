@@ -7,12 +7,23 @@
 #include "image/embedded_firmware.h"
 #include "isp/connection.h"
 #include "record/finished_run.h"
+#include "update/receiver_lock.h"
 
 namespace fu {
 namespace {
 
 bool Present(HidBackend& backend, long vendorId, long productId) {
     return FindHidDevice(backend, vendorId, productId) != nullptr;
+}
+
+// The interface the run's finder will take: the first listed in the bootloader's form.
+std::optional<HidInterfaceInfo> FirstBootloaderInterface(HidBackend& backend) {
+    for (const HidInterfaceInfo& info : backend.ListInterfaces()) {
+        if (info.vendorId == BootloaderVendorId && info.productId == BootloaderProductId) {
+            return info;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -116,13 +127,7 @@ UpdateResult UpdateService::Run(IspSession& session, ProgressPort& progress,
     run.start = settings_.now();
     run.programVersion = settings_.programVersion;
     run.imageCaption = settings_.imageCaption;
-    // The interface the run's finder will take: the first listed in the bootloader's form.
-    for (const HidInterfaceInfo& info : session.backend.ListInterfaces()) {
-        if (info.vendorId == BootloaderVendorId && info.productId == BootloaderProductId) {
-            run.device = info;
-            break;
-        }
-    }
+    run.device = FirstBootloaderInterface(session.backend);
     // What an earlier run read must not pass for this run's.
     session.connection.bootloaderVersion = 0;
     session.connection.deviceId = 0;
@@ -142,9 +147,18 @@ UpdateResult UpdateService::Run(IspSession& session, ProgressPort& progress,
         };
     }
     RunWatch watch(link.clock);
-    IspObserver* const previous = std::exchange(link.observer, &watch);
-    run.outcome = RunFirmwareUpdate(session, progress, onBootloaderOpened);
-    link.observer = previous;
+    // Held until the run has ended, application wait included; a receiver another run holds is
+    // left alone, not even opened.
+    const std::optional<ReceiverLock> lock =
+        run.device ? std::optional<ReceiverLock>(std::in_place, run.device->path) : std::nullopt;
+    if (lock && lock->Taken() == ReceiverLock::State::Busy) {
+        session.failure = {};
+        run.outcome = UpdateOutcome::ReceiverBusy;
+    } else {
+        IspObserver* const previous = std::exchange(link.observer, &watch);
+        run.outcome = RunFirmwareUpdate(session, progress, onBootloaderOpened);
+        link.observer = previous;
+    }
     run.runEnd = watch.Now();
 
     const auto stopped = [stop] { return stop != nullptr && stop->Requested(); };

@@ -7,6 +7,7 @@
 #include "device/clock.h"
 #include "device/win32_hid_backend.h"
 #include "flow/screen.h"
+#include "win32/single_window.h"
 #include "win32/text.h"
 #include "win32/updater_window.h"
 
@@ -24,10 +25,15 @@ void ShowError(const char* text) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // A second start brings the running window forward instead of opening another on the same
+    // receiver.
+    const fu::SingleWindow single;
+    if (single.AnotherIsRunning()) return 0;
     try {
         fu::Win32HidBackend backend;
         fu::SystemClock clock;
         fu::Win32UpdaterWindow window(instance, backend, clock);
+        fu::SingleWindow::Mark(window.Handle());
         window.Open();
         fu::RunMessageLoop();
     } catch (const std::exception& error) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line_rig.h"
 #include "cli/fixture_system.h"
 #include "cli/shown_argument.h"
 #include "image/embedded_firmware.h"
@@ -20,40 +21,13 @@
 #include "record/record_file.h"
 #include "record/scratch_folder.h"
 #include "sim/simulated_setup.h"
+#include "update/receiver_lock.h"
 #include "update/update_service.h"
 
 namespace fu {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The command line on the simulated controller, with its record in a scratch folder.
-struct CommandLineRig {
-    CommandLineRig() : system(folder.path / "root") {
-        sim.controller.Bootloader().SetVersion(38);
-        commandLine.programVersion = "9.8.7";
-        commandLine.firmwareLines = EmbeddedFirmwareLines();
-        commandLine.expectedChecksum = EmbeddedFirmwareChecksum();
-        commandLine.imageCaption = std::string(EmbeddedFirmwareCaption());
-        commandLine.recordFile = folder.path / "state" / "updates.jsonl";
-    }
-    int Run(const std::vector<std::string>& arguments) {
-        return RunCommandLine(arguments, commandLine);
-    }
-    std::vector<std::uint32_t> DeliveredCommands() const {
-        std::vector<std::uint32_t> commands;
-        for (const PacketRecord& packet : sim.controller.Packets()) {
-            if (packet.delivered) commands.push_back(ReadLe32(packet.packet, 0));
-        }
-        return commands;
-    }
-
-    ScratchFolder folder;
-    SimulatedSetup sim;
-    FixtureSystem system;
-    std::ostringstream out, err;
-    CommandLineSystem commandLine{sim.backend, sim.clock, system, out, err};
-};
 
 TEST(CommandLineUpdate, ExitCodePerOutcome) {
     struct Row {
@@ -147,6 +121,30 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
         EXPECT_EQ(ReadRunRecords(*rig.commandLine.recordFile).runs.size(),
                   row.exitCode == 4 ? 0u : 1u);
     }
+}
+
+TEST(CommandLineUpdate, AReceiverAnotherRunHoldsIsLeftAloneWithExitTen) {
+    CommandLineRig rig;
+    const std::string node = (rig.folder.path / "hidraw7").string();
+    std::ofstream(node) << "";
+    rig.sim.backend.SetBootloaderPath(node);
+    rig.sim.controller.PlugBootloader();
+    {
+        const ReceiverLock otherRun(node);
+        ASSERT_EQ(otherRun.Taken(), ReceiverLock::State::Held);
+        EXPECT_EQ(rig.Run({"--update"}), 10);
+    }
+    EXPECT_NE(rig.out.str().find("Another update is running on this receiver.\n"
+                                 "Leave the controller plugged in"),
+              std::string::npos)
+        << rig.out.str();
+    EXPECT_TRUE(rig.sim.controller.Packets().empty());
+    const std::vector<RunRecord> lines = ReadRunRecords(*rig.commandLine.recordFile).runs;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].outcome, "ReceiverBusy");
+    EXPECT_EQ(lines[0].result, "ReceiverBusy");
+    // Once the other run has ended, the same command updates.
+    EXPECT_EQ(rig.Run({"--update"}), 0) << rig.out.str();
 }
 
 // The simulated clock, with the receiver plugged in once it reads `plugAt` or later.

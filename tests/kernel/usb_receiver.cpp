@@ -68,6 +68,9 @@ constexpr auto ApplicationStartDelay = SimulatedController::DefaultApplicationSt
 constexpr milliseconds UnplugDelay{100};
 constexpr milliseconds NodeLimit{3000};
 constexpr milliseconds TakenLimit{1000};
+// A held packet's reply waits for this file, but never as long as the host's 5 s deadline.
+const fs::path HoldRelease = "/tmp/usb-receiver-go-on";
+constexpr milliseconds HoldLimit{4000};
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -268,6 +271,7 @@ class Receiver {
             Say("event unplugged on packet %u at %lld\n", packets_, at);
             return;
         }
+        if (holdAt_ != 0 && packets_ == holdAt_) Hold();
         const auto packet =
             std::span<const std::uint8_t, wire::PacketBytes>(buffer.data(), wire::PacketBytes);
         const BootloaderResponse response = model_.HandlePacket(packet);
@@ -312,6 +316,9 @@ class Receiver {
             const long long at = Now();
             gadget_.Unplug();
             Say("ok unplugged at %lld\n", at);
+        } else if (verb == "hold-at") {
+            holdAt_ = static_cast<unsigned>(std::strtoul(argument.c_str(), nullptr, 10));
+            Say("ok hold at packet %u\n", holdAt_);
         } else if (verb == "unplug-at") {
             unplugAt_ = static_cast<unsigned>(std::strtoul(argument.c_str(), nullptr, 10));
             packets_ = 0;
@@ -334,14 +341,28 @@ class Receiver {
     const BootloaderModel& Model() const { return model_; }
 
   private:
+    // Keeps the host mid-update, its run and its receiver's lock standing, until told to go on.
+    void Hold() {
+        Say("event holding packet %u\n", packets_);
+        std::error_code error;
+        const auto until = Steady::now() + HoldLimit;
+        while (!fs::exists(HoldRelease, error) && Steady::now() < until) {
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        fs::remove(HoldRelease, error);
+        holdAt_ = 0;
+        Say("event released packet %u\n", packets_);
+    }
+
     Gadget& gadget_;
     BootloaderModel model_;
     unsigned packets_ = 0;
     unsigned replies_ = 0;
     unsigned unplugAt_ = 0;
+    unsigned holdAt_ = 0;
 };
 
-int Run(Form initial, bool commands, unsigned unplugAt) {
+int Run(Form initial, bool commands, unsigned unplugAt, unsigned holdAt) {
     Gadget gadget;
     if (!gadget.Create()) {
         Say("usb-receiver: cannot make the gadget under %s\n", GadgetRoot.c_str());
@@ -349,6 +370,7 @@ int Run(Form initial, bool commands, unsigned unplugAt) {
     }
     Receiver receiver(gadget);
     if (unplugAt != 0) receiver.Execute("unplug-at " + std::to_string(unplugAt));
+    if (holdAt != 0) receiver.Execute("hold-at " + std::to_string(holdAt));
     if (initial != Form::Absent) receiver.Execute(std::string("plug ") + FormName(initial));
     std::string pending;
     while (stopRequested == 0) {
@@ -377,10 +399,11 @@ int Run(Form initial, bool commands, unsigned unplugAt) {
 }  // namespace fu
 
 int main(int argc, char** argv) {
-    // usb-receiver [--plug application|bootloader] [--unplug-at K] [--commands]
+    // usb-receiver [--plug application|bootloader] [--unplug-at K] [--hold-at K] [--commands]
     fu::Form initial = fu::Form::Absent;
     bool commands = false;
     unsigned unplugAt = 0;
+    unsigned holdAt = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--commands") {
@@ -390,14 +413,17 @@ int main(int argc, char** argv) {
                                                                    : fu::Form::Bootloader;
         } else if (option == "--unplug-at" && i + 1 < argc) {
             unplugAt = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (option == "--hold-at" && i + 1 < argc) {
+            holdAt = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--plug application|bootloader] [--unplug-at K] [--commands]\n",
+                         "usage: %s [--plug application|bootloader] [--unplug-at K] [--hold-at K] "
+                         "[--commands]\n",
                          argv[0]);
             return 2;
         }
     }
     std::signal(SIGTERM, [](int) { fu::stopRequested = 1; });
     std::signal(SIGPIPE, SIG_IGN);
-    return fu::Run(initial, commands, unplugAt);
+    return fu::Run(initial, commands, unplugAt, holdAt);
 }

@@ -2,6 +2,7 @@
 // clock) against the receiver as a real USB device, along a person's path: each screen is timed
 // as it appears and saved as a picture. Starts as root to run the receiver, then becomes an
 // ordinary user before the window exists, as on a desktop.
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <spawn.h>
@@ -49,6 +50,10 @@ constexpr milliseconds CommandLimit{8000};
 constexpr milliseconds RemovalToFailureLimit{500};
 // A packet well inside the programming, after the connection and the erase.
 constexpr unsigned UnplugPacket = 40;
+// Where the receiver holds the window's run while the command line tries the same receiver.
+constexpr unsigned HoldPacket = 60;
+constexpr const char* HoldRelease = "/tmp/usb-receiver-go-on";
+constexpr const char* CommandLineOutput = "/tmp/cli-during-window.out";
 // The update's floor: the erase, then one USB frame for each transaction.
 constexpr long long EraseFloorMs = 100;
 
@@ -385,6 +390,81 @@ std::string Find(const std::vector<std::string>& events, std::string_view starts
     return {};
 }
 
+std::string FindLast(const std::vector<std::string>& events, std::string_view starts) {
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (event->starts_with(starts)) return *event;
+    }
+    return {};
+}
+
+// `firmware-updater --update` as this user, started while the window's run is held by the
+// receiver mid-update, from the event loop that the run pumps; the hold ends once it has exited.
+class CommandLineDuringTheRun {
+  public:
+    explicit CommandLineDuringTheRun(ReceiverProcess& receiver) : receiver_(receiver) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+        poll_.start(10);
+    }
+    int exitCode = -1;
+
+  private:
+    void Poll() {
+        if (pid_ < 0) {
+            if (FindLast(receiver_.Events(), "holding packet").empty()) return;
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, CommandLineOutput,
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+            char* arguments[] = {const_cast<char*>("firmware-updater"),
+                                 const_cast<char*>("--update"), nullptr};
+            if (posix_spawn(&pid_, "/usr/local/bin/firmware-updater", &actions, nullptr, arguments,
+                            environ) != 0) {
+                pid_ = 0;
+            }
+            posix_spawn_file_actions_destroy(&actions);
+            return;
+        }
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0) return;
+        if (pid_ > 0 && WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+        FILE* release = std::fopen(HoldRelease, "w");
+        if (release != nullptr) std::fclose(release);
+        poll_.stop();
+    }
+
+    ReceiverProcess& receiver_;
+    QTimer poll_;
+    pid_t pid_ = -1;
+};
+
+// While the window updates, the command line is told the receiver is busy and leaves it alone.
+void CommandLineTriedDuringTheWindowsRun(PathRun& run, ReceiverProcess& receiver,
+                                         Verdict& verdict) {
+    Say("window-path-check: -- the command line tried while the window updates --\n");
+    long long at = run.Do("plug bootloader");
+    run.AwaitScreen("bootloader ready", ArrivalLimit, at);
+    run.Do("hold-at " + std::to_string(HoldPacket));
+    CommandLineDuringTheRun commandLine(receiver);
+    run.ClickUpdate();
+    while (run.ClickEnd() < 0 && Now() - run.ClickStart() < UpdateLimit.count()) QTest::qWait(5);
+    run.AwaitScreen("success", UpdateLimit, run.ClickStart());
+    Say("window-path-check: $ firmware-updater --update (while the window updates)\n");
+    if (FILE* said = std::fopen(CommandLineOutput, "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, said) != nullptr) Say("window-path-check:   %s", line);
+        std::fclose(said);
+    }
+    Say("window-path-check: its exit code: %d\n", commandLine.exitCode);
+    verdict.Check(commandLine.exitCode == 10, "the command line exited 10: another update runs");
+    const std::string end = FindLast(receiver.Events(), "end command");
+    verdict.Check(end.find("whole image") != std::string::npos,
+                  "the window's run wrote the whole image all the same: " + end);
+    run.AwaitScreen("application running", milliseconds(12000), run.ClickEnd());
+    at = run.Do("unplug");
+    run.AwaitScreen("nothing attached", ArrivalLimit, at);
+}
+
 int Path(UpdaterWindow& window, HidBackend& backend, ReceiverProcess& receiver,
          ScreenWatch& watch) {
     Verdict verdict;
@@ -462,6 +542,8 @@ int Path(UpdaterWindow& window, HidBackend& backend, ReceiverProcess& receiver,
                            .replace('\n', " / ")));
     }
     run.AwaitScreen("nothing attached", milliseconds(12000), run.ClickEnd());
+
+    CommandLineTriedDuringTheWindowsRun(run, receiver, verdict);
 
     Say("window-path-check: -- not allowed, then allowed --\n");
     run.Do("seat none");

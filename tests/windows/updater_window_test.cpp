@@ -21,6 +21,7 @@
 #include "design/design_table.h"
 #include "isp/packet.h"
 #include "win32/control_ids.h"
+#include "win32/single_window.h"
 #include "win32/text.h"
 #include "win32/window_metrics.h"
 
@@ -342,6 +343,19 @@ TEST(WindowFrame, CanBeMinimised) {
     EXPECT_EQ(GetWindowLongW(window.Handle(), GWL_STYLE) & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
     ShowWindow(window.Handle(), SW_MINIMIZE);
     EXPECT_TRUE(IsIconic(window.Handle()));
+}
+
+TEST(WindowSingle, ALaterStartBringsTheMarkedWindowForwardAndIsToldToExit) {
+    const SingleWindow first;
+    ASSERT_FALSE(first.AnotherIsRunning());
+    Rig rig(UsbForm::Absent);
+    rig.Start();
+    SingleWindow::Mark(rig.window->Handle());
+    ShowWindow(rig.window->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(rig.window->Handle()));
+    const SingleWindow later;
+    EXPECT_TRUE(later.AnotherIsRunning());
+    EXPECT_FALSE(IsIconic(rig.window->Handle())) << "brought forward, unminimised";
 }
 
 TEST(WindowClose, IdleCloseEndsTheMessageLoop) {
