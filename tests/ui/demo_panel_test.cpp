@@ -65,6 +65,19 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoFaults,
                                                    false, DeviceState::NoDevice}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Closing the panel closes the updater with it: the two are one demo.
+TEST(DemoPanelClose, ClosesTheUpdater) {
+    WindowRig rig(UsbForm::Absent);
+    DemoPanel panel(rig.controller, &rig.backend, &rig.liveNotices);
+    UpdaterWindow& window = rig.Start();
+    panel.CloseWith(window);
+    panel.show();
+    ASSERT_TRUE(window.isVisible());
+    panel.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::Closed);
+}
+
 // The panel's "Not allowed" choice: the window says so in place of the plug-in picture, and
 // leaves that screen when the choice is taken back.
 TEST(DemoNotAllowed, TogglesTheWindowsNotAllowedScreen) {

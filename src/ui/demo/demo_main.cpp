@@ -37,8 +37,10 @@ int main(int argc, char* argv[]) {
     panel.show();
     // The updater is the window a user, and a screen reader, starts in; the panel is beside it.
     window.activateWindow();
-    // Closing the updater ends the demo; the panel alone is no program.
+    // Closing either ends the demo: the panel closes the updater, and the updater's close (put
+    // off during a run) is the end.
     panel.setAttribute(Qt::WA_QuitOnClose, false);
+    panel.CloseWith(window);
 
     const QStringList arguments = QApplication::arguments();
     const qsizetype flag = arguments.indexOf(QStringLiteral("--screenshots"));

@@ -1,5 +1,6 @@
 #include "ui/demo/demo_panel.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -112,6 +113,11 @@ void DemoPanel::ShowForm() {
         return;
     }
     formLabel_->setText(ToQString(demo_words::FormLine(controller_.Form())));
+}
+
+void DemoPanel::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (updater_ != nullptr) updater_->close();
 }
 
 }  // namespace fu
