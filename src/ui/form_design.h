@@ -27,8 +27,8 @@ inline constexpr int DesignedFontPixelSize = 11;
 /// yellow, drawn where the dark background shows while it has no focus, so that it stands out
 /// against both (WCAG's 3:1 for a focus indicator). The button grows by the ring, so that its
 /// face stays the design's and it is no harder to hit.
-inline constexpr int FocusMarkWidth = 3;
-inline constexpr QColor FocusMarkColour{0xFF, 0xC8, 0x3D};
+inline constexpr int FocusMarkWidth = FocusRingWidth;
+inline constexpr QColor FocusMarkColour{FocusRingRgb[0], FocusRingRgb[1], FocusRingRgb[2]};
 /// The button's face and its resting border, which the ring surrounds.
 inline constexpr QColor ButtonFaceColour{0xF4, 0xF6, 0xFA};
 inline constexpr QColor ButtonBorderColour{0x8A, 0x96, 0xA8};

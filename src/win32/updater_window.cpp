@@ -86,6 +86,7 @@ struct DrawnParts {
     Strip strip = Strip::None;
     std::string line;
     int dpi = 0;
+    bool focusRing = false;
     bool operator==(const DrawnParts&) const = default;
 };
 
@@ -224,11 +225,17 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
     if (flow_) Compose();
 }
 
+bool Win32UpdaterWindow::FocusRingShown() const {
+    const Parts& parts = *parts_;
+    return parts.shown.updateShown && parts.updateButton != nullptr &&
+           GetFocus() == parts.updateButton;
+}
+
 void Win32UpdaterWindow::Compose() {
     Parts& parts = *parts_;
     const Screen& screen = parts.shown;
-    parts.composed =
-        DrawnParts{screen.scene, screen.frame, screen.strip, LineWords(screen), parts.dpi};
+    parts.composed = DrawnParts{screen.scene,      screen.frame, screen.strip,
+                                LineWords(screen), parts.dpi,    FocusRingShown()};
     const auto draw = [&](const PictureDesign* design) {
         if (design == nullptr) return;
         parts.buffer.Blend(parts.art.Picture(PictureIndex(design)),
@@ -237,6 +244,11 @@ void Win32UpdaterWindow::Compose() {
     draw(&BackgroundPicture);
     draw(ScenePicture(screen.scene, screen.frame));
     draw(StripPicture(screen.strip));
+    if (parts.composed.focusRing) {
+        const auto [red, green, blue] = FocusRingRgb;
+        parts.buffer.DrawRing(ScaledRect(UpdateButtonDesign.place, parts.dpi),
+                              ScaledForDpi(FocusRingWidth, parts.dpi), RGB(red, green, blue));
+    }
     if (!LineWords(screen).empty()) {
         parts.buffer.DrawCentredText(Wide(LineWords(screen)), LineFont(),
                                      ScaledRect(FailureLinePlace, parts.dpi), RGB(255, 255, 255));
@@ -317,8 +329,9 @@ HWND Win32UpdaterWindow::UpdateButton() {
     if (!control) {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
-        control = NewControl(WC_BUTTONW, L"Update", WS_TABSTOP | BS_DEFPUSHBUTTON, UpdateButtonId,
-                             UpdateButtonDesign.place, HWND_TOP);
+        // BS_NOTIFY: its focus comes and goes as notices, which draw and take away the ring.
+        control = NewControl(WC_BUTTONW, L"Update", WS_TABSTOP | BS_DEFPUSHBUTTON | BS_NOTIFY,
+                             UpdateButtonId, UpdateButtonDesign.place, HWND_TOP);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ButtonFont()), FALSE);
     }
     return control;
@@ -351,7 +364,8 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
         ShowWindow(parts.failureLine, line.empty() ? SW_HIDE : SW_SHOWNA);
     }
     // The bar moves hundreds of times a run; the pictures beneath it only now and then.
-    if (parts.composed != DrawnParts{screen.scene, screen.frame, screen.strip, line, parts.dpi}) {
+    if (parts.composed !=
+        DrawnParts{screen.scene, screen.frame, screen.strip, line, parts.dpi, FocusRingShown()}) {
         Compose();
     }
 
@@ -475,6 +489,11 @@ LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             // Escape, through IsDialogMessage: a close, put off during a run as any close.
             if (LOWORD(wParam) == IDCANCEL) PostMessageW(window_, WM_CLOSE, 0, 0);
+            if (LOWORD(wParam) == UpdateButtonId &&
+                (HIWORD(wParam) == BN_SETFOCUS || HIWORD(wParam) == BN_KILLFOCUS) &&
+                parts.composed.focusRing != FocusRingShown()) {
+                Compose();
+            }
             return 0;
         case WM_TIMER:
             if (flow_ && wParam >= TimerId(FlowTimer::Animation) &&
