@@ -1,12 +1,13 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <string_view>
 
+#include "cli/interrupt_scope.h"
 #include "cli/report.h"
 #include "cli/shown_argument.h"
+#include "cli/windows_report.h"
 #include "device/hid_device_finder.h"
 #include "image/hex_text.h"
 #include "image/intel_hex.h"
@@ -21,54 +22,36 @@
 namespace fu {
 namespace {
 
-constexpr std::string_view Usage =
-    "Usage: firmware-updater [OPTION]\n"
-    "Updates the firmware of the controller's USB receiver. Without an option, opens the window.\n"
-    "\n"
-    "  --list                 the receiver's forms that are attached, and whether this account\n"
-    "                         may open each\n"
-    "  --update [--wait SECONDS]\n"
-    "                         updates the receiver in update mode without a window; waits up to\n"
-    "                         SECONDS for it to appear\n"
-    "  --report               what to paste into a bug report\n"
-    "  --version              the program's version and the firmware image it carries\n"
-    "  --help                 this text\n"
-    "\n"
-    "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller in\n"
-    "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
-    "8 unplugged, 9 written but not started, 10 another update is running on this receiver,\n"
-    "130 interrupted.\n";
-
-// Set by SIGINT while an update runs; read between the run's steps.
-volatile std::sig_atomic_t interruptRequested = 0;
-
-extern "C" void OnInterrupt(int) {
-    interruptRequested = 1;
+std::string Usage(const CommandLineSystem& system) {
+    return "Usage: " + system.programName + " [OPTION]\n" +
+           "Updates the firmware of the controller's USB receiver. " + system.withoutOption +
+           "\n"
+           "\n"
+           "  --list                 the receiver's forms that are attached, and whether this "
+           "account\n"
+           "                         may open each\n"
+           "  --update [--wait SECONDS]\n"
+           "                         updates the receiver in update mode without a window; waits "
+           "up to\n"
+           "                         SECONDS for it to appear\n"
+           "  --report               what to paste into a bug report\n"
+           "  --version              the program's version and the firmware image it carries\n"
+           "  --help                 this text\n"
+           "\n"
+           "Exit codes of --update: 0 updated, 1 other failure, 2 wrong argument, 3 no controller "
+           "in\n"
+           "update mode, 4 not allowed, 5 no answer, 6 damaged replies, 7 checksum mismatch,\n"
+           "8 unplugged, 9 written but not started, 10 another update is running on this\n"
+           "receiver, 130 interrupted.\n";
 }
-
-// Takes SIGINT for as long as it lives, then gives back what was there.
-class InterruptScope {
-  public:
-    InterruptScope() {
-        interruptRequested = 0;
-        previous_ = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptScope() { std::signal(SIGINT, previous_); }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-    bool Requested() const { return interruptRequested != 0; }
-
-  private:
-    void (*previous_)(int) = SIG_DFL;
-};
 
 int Code(ExitCode code) {
     return static_cast<int>(code);
 }
 
 int WrongArgument(CommandLineSystem& system, const std::string& message) {
-    system.err << "firmware-updater: " << message << "\n"
-               << "Try 'firmware-updater --help'.\n";
+    system.err << system.programName << ": " << message << "\n"
+               << "Try '" << system.programName << " --help'.\n";
     return Code(ExitCode::WrongArgument);
 }
 
@@ -152,7 +135,7 @@ int Report(CommandLineSystem& system) {
     inputs.qtVersion = system.qtVersion;
     inputs.qtPluginFolder = system.qtPluginFolder;
     inputs.recordFile = system.recordFile;
-    WriteProblemReport(system.out, system.system, inputs);
+    system.writeReport(system.out, inputs);
     return Code(ExitCode::Updated);
 }
 
@@ -177,7 +160,7 @@ BootloaderSearch WaitShowingCountdown(CommandLineSystem& system, std::chrono::se
 // Says how the run ended and gives its exit code.
 int ReportRun(CommandLineSystem& system, const UpdateResult& run) {
     if (!run.write.problem.empty()) {
-        system.err << "firmware-updater: the record: " << run.write.problem << "\n";
+        system.err << system.programName << ": the record: " << run.write.problem << "\n";
     }
     switch (run.verdict.result) {
         case UpdateVerdict::Result::Interrupted:
@@ -194,7 +177,8 @@ int ReportRun(CommandLineSystem& system, const UpdateResult& run) {
             break;
     }
     const FailureReason reason = run.verdict.reason;
-    system.out << run.verdict.why << "\n" << CommandLineWhatToDo(reason) << "\n";
+    system.out << run.verdict.why << "\n"
+               << CommandLineWhatToDo(reason, system.programName) << "\n";
     if (reason == FailureReason::BootloaderNotFound &&
         FindHidDevice(system.backend, ApplicationVendorId, ApplicationProductId) != nullptr) {
         system.out << "The controller is attached, running its application, not in update mode.\n";
@@ -215,7 +199,7 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
         // The window's words: its message, and the steps its picture shows.
         const NotAllowedWords& words = PlatformNotAllowedWords();
         system.out << words.lettering << "\n"
-                   << words.picture << " firmware-updater --report says more.\n";
+                   << words.picture << " " << system.programName << " --report says more.\n";
         return Code(ExitCode::NotAllowed);
     }
 
@@ -241,11 +225,34 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
 
 }  // namespace
 
+CommandLineSystem::CommandLineSystem(HidBackend& hidBackend, Clock& tickSource,
+                                     const SystemView& systemView, std::ostream& output,
+                                     std::ostream& errors)
+    : backend(hidBackend),
+      clock(tickSource),
+      writeReport([&systemView](std::ostream& to, const ReportInputs& inputs) {
+          WriteProblemReport(to, systemView, inputs);
+      }),
+      out(output),
+      err(errors) {}
+
+CommandLineSystem::CommandLineSystem(HidBackend& hidBackend, Clock& tickSource,
+                                     const WindowsSystemView& systemView, std::ostream& output,
+                                     std::ostream& errors)
+    : backend(hidBackend),
+      clock(tickSource),
+      writeReport([&systemView](std::ostream& to, const ReportInputs& inputs) {
+          WriteWindowsProblemReport(to, systemView, inputs);
+      }),
+      out(output),
+      err(errors) {}
+
 int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem& system) {
     std::string command;
     std::optional<std::chrono::seconds> wait;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        // Windows' own way to ask for help, taken on both platforms.
+        const std::string argument = arguments[i] == "/?" ? std::string("--help") : arguments[i];
         if (argument == "--list" || argument == "--update" || argument == "--report" ||
             argument == "--version" || argument == "--help") {
             if (!command.empty()) {
@@ -277,7 +284,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, CommandLineSystem&
     }
     if (wait && command != "--update") return WrongArgument(system, "--wait goes with --update");
     if (command.empty() || command == "--help") {
-        system.out << Usage;
+        system.out << Usage(system);
         return Code(ExitCode::Updated);
     }
     if (command == "--list") return List(system);

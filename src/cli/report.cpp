@@ -46,16 +46,6 @@ std::map<std::string, std::string> KeyValues(const fs::path& file) {
     return values;
 }
 
-std::string Shortened(const std::string& serial) {
-    if (serial.size() <= 4) return serial.empty() ? "none" : "...";
-    return "..." + serial.substr(serial.size() - 4);
-}
-
-// Four upper-case hex digits, without "0x".
-std::string Hex4(std::uint32_t value) {
-    return HexValue(value & 0xFFFF, 4).substr(2);
-}
-
 std::string Mode(std::uint32_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
@@ -122,16 +112,6 @@ std::string WithoutHome(const std::string& path, const SystemView& system) {
     }
     return path;
 }
-
-}  // namespace
-
-std::string ReceiverFormName(std::uint16_t vendorId, std::uint16_t productId) {
-    if (vendorId == BootloaderVendorId && productId == BootloaderProductId) return "bootloader";
-    if (vendorId == ApplicationVendorId && productId == ApplicationProductId) return "application";
-    return {};
-}
-
-namespace {
 
 // What each receiver node's lines need to say why this account may not open it.
 struct AccessContext {
@@ -214,7 +194,7 @@ void WriteReceiverNode(std::ostream& out, const SystemView& system, const Receiv
     out << "  " << path << "  " << Hex4(node.vendorId) << ":" << Hex4(node.productId) << " ("
         << ReceiverFormName(node.vendorId, node.productId) << ")";
     if (!node.productName.empty()) out << "  \"" << node.productName << "\"";
-    out << "  serial " << Shortened(node.serial) << "\n";
+    out << "  serial " << ShortenedSerial(node.serial) << "\n";
     const std::optional<NodeFacts> facts = system.Node(system.Root() / "dev" / node.name);
     if (!facts) {
         out << "    no device node: udev has not made it (yet)\n";
@@ -230,110 +210,13 @@ void WriteReceiverNode(std::ostream& out, const SystemView& system, const Receiv
     WriteWhyNotOpen(out, access, aclNamesUs);
 }
 
-void WriteRun(std::ostream& out, const RunRecord& run) {
-    out << "  " << run.start << "  " << run.result;
-    if (!run.why.empty()) out << ": " << run.why;
-    out << "\n    " << (run.devicePath.empty() ? "no device" : run.devicePath);
-    if (run.bootloaderVersion) {
-        out << ", bootloader version " << static_cast<unsigned>(*run.bootloaderVersion);
-    }
-    if (run.deviceId) out << ", device ID " << HexValue(*run.deviceId, 8);
-    out << ", last error " << run.lastError << ", " << run.wallTime.count() << " ms";
-    for (const StageRecord& stage : run.stages) {
-        if (stage.outcome != "ok") {
-            out << ", " << stage.outcome << " in " << stage.stage;
-            break;
-        }
-    }
-    out << "\n";
-}
-
-// A run in one line: when, how it ended, and why.
-void WriteRunLine(std::ostream& out, const RunRecord& run) {
-    out << "    " << run.start << "  " << run.result;
-    if (!run.why.empty()) out << ": " << run.why;
-    out << "\n";
-}
-
-std::string Counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// "<heading>: <file>" and, when it cannot be read, why (its path shown as the heading's is).
-// Returns the read only when there is one.
-std::optional<RecordRead> WriteRecordHeading(std::ostream& out, const SystemView& system,
-                                             const char* heading, const fs::path& file) {
-    RecordRead read = ReadRunRecords(file);
-    const std::string path = file.string();
-    out << heading << ": " << WithoutHome(path, system);
-    if (read.unreadable.empty()) return read;
-    std::string reason = read.unreadable;
-    for (std::size_t at = reason.find(path); at != std::string::npos;
-         at = reason.find(path, at + 1)) {
-        reason.replace(at, path.size(), WithoutHome(path, system));
-    }
-    out << " (cannot be read: " << reason << ")\n";
-    return std::nullopt;
-}
-
-std::string DamagedWords(std::size_t damagedLines) {
-    if (damagedLines == 0) return "";
-    return "; " + Counted(damagedLines, "damaged line", "damaged lines") +
-           ", set aside by the next run";
-}
-
-// The newest `limit` of `runs`, a line each.
-void WriteRunLines(std::ostream& out, const std::vector<RunRecord>& runs, std::size_t limit) {
-    const std::size_t first = runs.size() > limit ? runs.size() - limit : 0;
-    for (std::size_t i = first; i < runs.size(); ++i) WriteRunLine(out, runs[i]);
-}
-
-// The runs that reached a receiver in full; the attempts that did not apart, a line each.
-void WriteRecord(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
-    if (!inputs.recordFile) {
-        out << "Record: none (no home folder)\n";
-        return;
-    }
-    const std::optional<RecordRead> read =
-        WriteRecordHeading(out, system, "Record", *inputs.recordFile);
-    if (!read) return;
-    std::vector<RunRecord> runs, attempts;
-    for (const RunRecord& run : read->runs) (ReachedReceiver(run) ? runs : attempts).push_back(run);
-    out << " (" << Counted(runs.size(), "run", "runs");
-    if (!attempts.empty()) {
-        out << "; " << Counted(attempts.size(), "attempt", "attempts")
-            << " that reached no receiver";
-    }
-    out << DamagedWords(read->damagedLines) << ")\n";
-    const std::size_t first = runs.size() > ReportedRunCount ? runs.size() - ReportedRunCount : 0;
-    for (std::size_t i = first; i < runs.size(); ++i) WriteRun(out, runs[i]);
-    if (attempts.empty()) return;
-    out << "  Attempts that reached no receiver:\n";
-    WriteRunLines(out, attempts, ReportedRunCount);
-}
-
-// The demo editions' runs of their simulated receiver: said only when there are any.
-void WriteDemoRecord(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
-    if (!inputs.recordFile) return;
-    const fs::path file = DemoRecordFile(*inputs.recordFile);
-    const RecordRead peek = ReadRunRecords(file);
-    if (peek.runs.empty() && peek.damagedLines == 0 && peek.unreadable.empty()) return;
-    const std::optional<RecordRead> read = WriteRecordHeading(out, system, "Demo record", file);
-    if (!read) return;
-    out << " (" << Counted(read->runs.size(), "run", "runs") << " of the simulated receiver"
-        << DamagedWords(read->damagedLines) << ")\n";
-    WriteRunLines(out, read->runs, ReportedRunCount);
-}
-
 }  // namespace
 
 void WriteProblemReport(std::ostream& out, const SystemView& system, const ReportInputs& inputs) {
     const fs::path root = system.Root();
     const auto env = [&](const char* name) { return system.Environment(name).value_or(""); };
 
-    out << "firmware-updater " << inputs.programVersion << "\n";
-    out << "Image: " << inputs.imageCaption << ", checksum 0x" << Hex4(inputs.imageChecksum) << ", "
-        << inputs.imageLength << " bytes\n";
+    WriteProgramLines(out, inputs);
     WriteSystem(out, root);
 
     AccessContext access;
@@ -365,8 +248,8 @@ void WriteProblemReport(std::ostream& out, const SystemView& system, const Repor
     out << "Receiver nodes: " << (nodes.empty() ? "none" : std::to_string(nodes.size())) << "\n";
     for (const ReceiverNode& node : nodes) WriteReceiverNode(out, system, node, access);
 
-    WriteRecord(out, system, inputs);
-    WriteDemoRecord(out, system, inputs);
+    WriteRecordSection(out, inputs,
+                       [&](const std::string& path) { return WithoutHome(path, system); });
 }
 
 }  // namespace fu

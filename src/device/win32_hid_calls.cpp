@@ -26,6 +26,9 @@ class SystemCalls final : public Win32HidCalls {
     BOOLEAN GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) override {
         return HidD_GetAttributes(device, attributes);
     }
+    BOOLEAN GetSerialNumber(HANDLE device, wchar_t* buffer, ULONG bytes) override {
+        return HidD_GetSerialNumberString(device, buffer, bytes);
+    }
     BOOL CloseHandle(HANDLE handle) override { return ::CloseHandle(handle); }
     HANDLE CreateManualResetEvent() override { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
     BOOL ResetEvent(HANDLE event) override { return ::ResetEvent(event); }

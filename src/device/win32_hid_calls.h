@@ -33,6 +33,8 @@ class Win32HidCalls {
     /// CreateFileA(path, access, share, no security attributes, OPEN_EXISTING, flags, none).
     virtual HANDLE OpenPath(const char* path, DWORD access, DWORD share, DWORD flags) = 0;
     virtual BOOLEAN GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) = 0;
+    /// HidD_GetSerialNumberString: the serial as UTF-16 into `buffer` of `bytes` bytes.
+    virtual BOOLEAN GetSerialNumber(HANDLE device, wchar_t* buffer, ULONG bytes) = 0;
     virtual BOOL CloseHandle(HANDLE handle) = 0;
 
     /// CreateEventA(no security attributes, manual reset, not signalled, no name).

@@ -57,14 +57,13 @@ std::string_view FailureWhatToDo(FailureReason reason) {
     return "Unplug the controller, hold Reset while plugging it in, and press Update again.";
 }
 
-std::string_view CommandLineWhatToDo(FailureReason reason) {
-    if (reason == FailureReason::ReceiverBusy) return BusyWhatToDo;
+std::string CommandLineWhatToDo(FailureReason reason, std::string_view program) {
+    if (reason == FailureReason::ReceiverBusy) return std::string(BusyWhatToDo);
+    const std::string again = "run " + std::string(program) + " --update again.";
     if (reason == FailureReason::Unplugged) {
-        return "Hold Reset while plugging the controller in, then run firmware-updater --update "
-               "again.";
+        return "Hold Reset while plugging the controller in, then " + again;
     }
-    return "Unplug the controller, hold Reset while plugging it in, and run firmware-updater "
-           "--update again.";
+    return "Unplug the controller, hold Reset while plugging it in, and " + again;
 }
 
 }  // namespace fu

@@ -32,7 +32,8 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
 /// What to do after a failure in the window, whose next step is its Update button. A pulled
 /// controller is already out, so its steps start from plugging it in.
 std::string_view FailureWhatToDo(FailureReason reason);
-/// The same on the command line, whose next step is running it again.
-std::string_view CommandLineWhatToDo(FailureReason reason);
+/// The same on the command line, whose next step is running `program` (its name as typed)
+/// again.
+std::string CommandLineWhatToDo(FailureReason reason, std::string_view program);
 
 }  // namespace fu

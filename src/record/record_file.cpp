@@ -23,8 +23,11 @@ RecordLines SplitLines(std::string_view content) {
     RecordLines lines;
     while (!content.empty()) {
         const std::size_t end = content.find('\n');
-        const std::string_view line = content.substr(0, end);
+        std::string_view line = content.substr(0, end);
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        // Both editions write LF; a record carried through a Windows editor or a checkout that
+        // turned it to CRLF reads the same, and is written back with LF.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         if (std::optional<RunRecord> run = RunRecordFromJson(std::string(line))) {
             lines.runs.push_back(std::move(*run));

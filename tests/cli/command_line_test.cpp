@@ -18,6 +18,7 @@
 #include "image/embedded_firmware.h"
 #include "isp/link.h"
 #include "isp/packet.h"
+#include "outcome/not_allowed_words.h"
 #include "record/record_file.h"
 #include "record/scratch_folder.h"
 #include "sim/simulated_setup.h"
@@ -35,7 +36,7 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
         std::function<void(CommandLineRig&)> arrange;
         std::vector<std::string> arguments;
         int exitCode;
-        const char* says;
+        std::string says;
     };
     const auto plugged = [](CommandLineRig& rig) { rig.sim.controller.PlugBootloader(); };
     const auto withFault = [](FaultPlan fault) {
@@ -68,7 +69,8 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
          },
          {"--update"},
          4,
-         "this account may not use it"},
+         // The window's own words on this platform.
+         std::string(PlatformNotAllowedWords().lettering)},
         {"NoAnswer",
          withFault(Fault(SimFault::NoReply, 3)),
          {"--update"},
@@ -359,6 +361,25 @@ TEST(CommandLineArguments, WrongArgumentsExitTwoWithAMessage) {
         // Nothing was sent to the device.
         EXPECT_TRUE(rig.sim.controller.Packets().empty());
     }
+}
+
+// Windows' own way to ask, /?, is --help on both platforms; the usage names the program as run.
+TEST(CommandLineArguments, HelpAndSlashQuestionMarkPrintTheUsage) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--help"}, {"/?"}, {}}) {
+        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
+        CommandLineRig rig;
+        rig.commandLine.programName = "firmware-updater-cli";
+        EXPECT_EQ(rig.Run(arguments), 0);
+        EXPECT_EQ(rig.out.str().rfind("Usage: firmware-updater-cli [OPTION]\n", 0), 0u)
+            << rig.out.str();
+        EXPECT_NE(rig.out.str().find("130 interrupted"), std::string::npos);
+        EXPECT_EQ(rig.err.str(), "");
+    }
+    CommandLineRig rig;
+    EXPECT_EQ(rig.Run({"/?", "--list"}), 2);
+    EXPECT_NE(rig.err.str().find("--help and --list do not go together"), std::string::npos)
+        << rig.err.str();
 }
 
 TEST(CommandLineList, EachAttachedFormWithWhetherItMayBeOpened) {

@@ -90,6 +90,31 @@ TEST(RecordFile, KeepsTheNewestFiftyRunsNewestLast) {
               (std::vector<std::string>{"updates.jsonl", "updates.jsonl.lock"}));
 }
 
+// Both editions write LF; a record whose lines a Windows editor or a checkout turned to CRLF
+// reads whole, nothing of it counted as damaged, and the next run writes it back with LF.
+TEST(RecordFile, CrlfLineEndsReadTheSameAndAreWrittenBackAsLf) {
+    ScratchFolder folder;
+    const fs::path file = folder.path / "updates.jsonl";
+    ASSERT_TRUE(AppendRunRecord(file, RunStarted("run 1")).written);
+    ASSERT_TRUE(AppendRunRecord(file, RunStarted("run 2")).written);
+    std::string text = ReadText(file);
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\r'), 0);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.insert(at, "\r");
+    }
+    WriteText(file, text);
+
+    const RecordRead read = ReadRunRecords(file);
+    EXPECT_EQ(Starts(read.runs), (std::vector<std::string>{"run 1", "run 2"}));
+    EXPECT_EQ(read.damagedLines, 0u);
+    ASSERT_TRUE(AppendRunRecord(file, RunStarted("run 3")).written);
+    const std::string written = ReadText(file);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\r'), 0) << written;
+    EXPECT_EQ(Starts(ReadRunRecords(file).runs),
+              (std::vector<std::string>{"run 1", "run 2", "run 3"}));
+    EXPECT_TRUE(SetAsideFiles(folder.path).empty());
+}
+
 // Runs that reached the receiver and attempts that never did are counted apart: each kind keeps
 // its newest, the lines stay in the order they were written, and attempts never push out a run.
 TEST(RecordFile, AttemptsAreKeptApartFromRunsAndNeverPushOneOut) {

@@ -12,12 +12,12 @@ namespace fu {
 struct ScratchFolder {
     ScratchFolder() {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        path = std::filesystem::temp_directory_path() /
-               ("fu-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-                std::to_string(getpid()));
-        for (char& c : const_cast<std::string&>(path.native())) {
-            if (c == '<' || c == '>' || c == ' ') c = '_';
+        std::string name = "fu-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+                           std::to_string(getpid());
+        for (char& c : name) {
+            if (c == '<' || c == '>' || c == ' ' || c == '/') c = '_';
         }
+        path = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }

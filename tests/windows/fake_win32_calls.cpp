@@ -111,6 +111,18 @@ BOOLEAN FakeWin32Calls::GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes
     return TRUE;
 }
 
+BOOLEAN FakeWin32Calls::GetSerialNumber(HANDLE device, wchar_t* buffer, ULONG bytes) {
+    const FakeInterface* found = InterfaceOf(device);
+    if (found == nullptr) {
+        misuse.push_back("serial of a handle not open");
+        return FALSE;
+    }
+    // As hid.dll: the string and its terminator must fit.
+    if (found->serial.empty() || (found->serial.size() + 1) * sizeof(wchar_t) > bytes) return FALSE;
+    std::memcpy(buffer, found->serial.c_str(), (found->serial.size() + 1) * sizeof(wchar_t));
+    return TRUE;
+}
+
 BOOL FakeWin32Calls::CloseHandle(HANDLE handle) {
     const auto found = openHandles.find(handle);
     if (found == openHandles.end()) return TRUE;  // an event

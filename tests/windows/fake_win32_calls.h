@@ -20,6 +20,7 @@ struct FakeInterface {
     /// Why reading-and-writing opens fail (0: they succeed).
     DWORD openError = 0;
     bool attributesReadable = true;
+    std::wstring serial{};
 };
 
 /// How a write or a read goes: done inside the call, done after `after` ms (writes) or after
@@ -78,6 +79,7 @@ class FakeWin32Calls final : public Win32HidCalls {
     BOOL DestroyDeviceList(HDEVINFO set) override;
     HANDLE OpenPath(const char* path, DWORD access, DWORD share, DWORD flags) override;
     BOOLEAN GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) override;
+    BOOLEAN GetSerialNumber(HANDLE device, wchar_t* buffer, ULONG bytes) override;
     BOOL CloseHandle(HANDLE handle) override;
     HANDLE CreateManualResetEvent() override;
     BOOL ResetEvent(HANDLE event) override;

@@ -5,12 +5,15 @@
 #undef SetForm
 
 #include <chrono>
+#include <exception>
 
+#include "outcome/exit_code.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_clock.h"
 #include "sim/simulated_controller.h"
 #include "win32/demo/demo_panel.h"
 #include "win32/demo/sim_notices.h"
+#include "win32/failure_box.h"
 #include "win32/updater_window.h"
 
 namespace {
@@ -18,9 +21,7 @@ namespace {
 // Slower than a real receiver's 1 ms, so the busy animation has time to be seen.
 constexpr std::chrono::milliseconds DemoReplyLatency{8};
 
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int RunDemo(HINSTANCE instance) {
     fu::SimClock clock(fu::SimClock::Mode::Real);
     fu::SimulatedController controller(clock);
     controller.SetReplyLatency(DemoReplyLatency);
@@ -34,4 +35,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     window.Open();
     panel.OpenBeside(window.Handle());
     return fu::RunMessageLoop();
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    try {
+        return RunDemo(instance);
+    } catch (const std::exception& error) {
+        fu::ShowStopped(error.what());
+    } catch (...) {
+        fu::ShowStopped("an unknown error");
+    }
+    return static_cast<int>(fu::ExitCode::OtherFailure);
 }
