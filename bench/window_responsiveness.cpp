@@ -1,5 +1,6 @@
 // @brief Measures the longest time the window's thread leaves a message unhandled during a
-// whole update against a receiver that stops answering mid-transfer (the simulated controller
+// whole update against a receiver that stops answering mid-transfer, and how a close in that
+// silence is answered (the simulated controller
 // on the real clock, the designed intervals), from the press to the idle screen after the
 // result.
 //
@@ -7,6 +8,7 @@
 // as it is handled; the longest wait of a probe is the figure.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -114,7 +116,9 @@ void MeasureMessageGaps(QApplication& application) {
         ms(probe.Longest()), ms(probe.LongestAt() - pressed), probe.Handled());
 }
 
-// A close asked for 5 s into the same silent wait takes effect once the end command is sent.
+// A close asked for 5 s into the same silent wait: how soon it is said on screen, how soon the
+// end command goes (the connection is cut at the next wait slice), and how soon the window is
+// gone (after its result's moment).
 void MeasureCloseMidWait() {
     fu::SimClock clock(fu::SimClock::Mode::Real);
     fu::SimulatedController controller(clock);
@@ -128,21 +132,27 @@ void MeasureCloseMidWait() {
     fu::UpdaterWindow window(backend, clock, notices);
     window.show();
     Clock::time_point closeAsked;
+    Clock::time_point acknowledged;
     Clock::time_point closed;
+    const auto gone = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &window,
+                                       [&] { closed = Clock::now(); });
     QTimer::singleShot(500, &window, [&] {
         QTimer::singleShot(5000, &window, [&] {
             closeAsked = Clock::now();
             window.close();
+            const auto* line = window.findChild<QLabel*>(QStringLiteral("failureLine"));
+            if (line != nullptr && line->isVisible()) acknowledged = Clock::now();
         });
         window.findChild<QPushButton*>(QStringLiteral("updateButton"))->click();
-        closed = Clock::now();
-        if (window.isVisible()) std::printf("the window did not close\n");
-        QApplication::quit();
     });
     QApplication::exec();
+    QObject::disconnect(gone);
     controller.RemoveObserver(endCommand);
-    std::printf("close asked for %.0f ms before the end command: window closed %.1f ms after it\n",
-                ms(endCommand.at - closeAsked), ms(closed - endCommand.at));
+    std::printf(
+        "close asked for 5 s into a silent wait: said on screen after %.1f ms, end command "
+        "after %.0f ms, window gone after %.0f ms\n",
+        acknowledged == Clock::time_point{} ? -1.0 : ms(acknowledged - closeAsked),
+        ms(endCommand.at - closeAsked), ms(closed - closeAsked));
 }
 
 int main(int argc, char* argv[]) {

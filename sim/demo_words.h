@@ -21,11 +21,15 @@ constexpr std::string_view FaultName(DemoFault fault) {
         case DemoFault::None:
             return "None";
         case DemoFault::DamagedReply:
-            return "A damaged reply";
+            return "One damaged reply (resent)";
         case DemoFault::DeadDevice:
             return "A dead device";
         case DemoFault::WrongChecksum:
             return "A wrong final checksum";
+        case DemoFault::DamagedReplies:
+            return "Damaged replies";
+        case DemoFault::NotStarted:
+            return "Written but not started";
     }
     return {};
 }

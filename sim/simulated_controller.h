@@ -147,6 +147,7 @@ class SimulatedController {
     void SetApplicationStartDelay(std::chrono::microseconds delay) {
         applicationStartDelay_ = delay;
     }
+    std::chrono::microseconds ApplicationStartDelay() const { return applicationStartDelay_; }
 
     void InjectFault(const FaultPlan& plan);
     void InjectFault(SimFault fault, std::uint32_t ordinal = 1, bool fromThenOn = false) {

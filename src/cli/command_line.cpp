@@ -195,7 +195,8 @@ int ReportRun(CommandLineSystem& system, const UpdateResult& run) {
             break;
     }
     const FailureReason reason = run.verdict.reason;
-    system.out << run.verdict.why << "\n" << FailureWhatToDoFor(reason) << "\n";
+    system.out << run.verdict.why << "\n"
+               << CommandLineWhatToDo(reason, system.programName) << "\n";
     if (reason == FailureReason::BootloaderNotFound &&
         FindHidDevice(system.backend, ApplicationVendorId, ApplicationProductId) != nullptr) {
         system.out << Translate(

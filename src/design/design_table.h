@@ -140,6 +140,10 @@ inline constexpr ControlDesign UpdateButtonDesign{"Button3", "updateButton", {8,
 inline constexpr ControlDesign ProgressBarDesign{
     "ProgressBar1", "progressBar", {128, 384, 481, 17}};
 inline constexpr int ProgressBarMaximum = 550;
+/// The Update button's focus mark, in both views: a ring this wide around the button, in the
+/// art's yellow, where the dark background shows without the focus (3:1 against both).
+inline constexpr int FocusRingWidth = 3;
+inline constexpr std::array<unsigned char, 3> FocusRingRgb{0xFF, 0xC8, 0x3D};
 /// The failure's words, not in the form design: between the failure picture's cross and its
 /// status strip, where the bar was; white, bold, 12-pixel characters, centred and wrapped.
 inline constexpr ControlDesign FailureLineDesign{"", "failureLine", {10, 334, 620, 48}};

@@ -10,15 +10,15 @@ namespace fu {
 namespace {
 
 constexpr std::string_view Instruction = Translatable(
-    // Translators: "Reset" and "USB" are printed on the receiver; keep them as they are.
+    // Translators: "Reset" and "USB" are printed on the controller; keep them as they are.
     "Press and hold the Reset button (underside) while connecting the USB.");
 constexpr std::string_view ApplicationRunning = Translatable(
     "The controller is running its application. Press and hold the Reset button (underside) "
     "while connecting the USB.");
 constexpr std::string_view SpokenInstruction = Translatable(
-    "Press and hold the Reset button on the underside of the receiver while connecting the USB.");
+    "Press and hold the Reset button on the underside of the controller while connecting the USB.");
 constexpr std::string_view ApplicationPicture = Translatable(
-    "The receiver is running its application: four green bars, and a label Reset button "
+    "The controller is running its application: four green bars, and a label Reset button "
     "(underside) pointing at its Reset button");
 
 // The words of each screen: one row per scene, its lettering, what a reader is told of it, and
@@ -41,36 +41,35 @@ constexpr std::array<SceneText, 7> SceneTexts{{
     {Scene::PlugIn,
      Instruction,
      SpokenInstruction,
-     {Translatable(
-          "A computer's USB ports and the controller's receiver with its Reset button underneath"),
-      Translatable("A yellow arrow points at the receiver's Reset button"),
+     {Translatable("A computer's USB ports and the controller with its Reset button underneath"),
+      Translatable("A yellow arrow points at the controller's Reset button"),
       Translatable("The Reset button lit yellow: held down"),
-      Translatable("With Reset held, the receiver goes up into a USB port")}},
+      Translatable("With Reset held, the controller goes up into a USB port")}},
     {Scene::ApplicationRunning,
      ApplicationRunning,
      Translatable(
          "The controller is running its application. Press and hold the Reset button on the "
-         "underside of the receiver while connecting the USB."),
+         "underside of the controller while connecting the USB."),
      {ApplicationPicture, ApplicationPicture}},
     {Scene::BootloaderReady,
      Translatable("Ready to update firmware"),
      Translatable("Ready to update firmware."),
-     {Translatable("A computer and the receiver, four empty bars between them")}},
+     {Translatable("A computer and the controller, four empty bars between them")}},
     {Scene::Updating,
      Translatable("Updating"),
      Translatable("Updating. Do not remove the controller."),
-     {Translatable("A computer and the receiver, one of four bars green"),
-      Translatable("A computer and the receiver, two of four bars green"),
-      Translatable("A computer and the receiver, three of four bars green"),
-      Translatable("A computer and the receiver, all four bars green")}},
+     {Translatable("A computer and the controller, one of four bars green"),
+      Translatable("A computer and the controller, two of four bars green"),
+      Translatable("A computer and the controller, three of four bars green"),
+      Translatable("A computer and the controller, all four bars green")}},
     {Scene::Success,
      Translatable("Update successful"),
      Translatable("Update successful."),
-     {Translatable("The receiver with a large green tick")}},
+     {Translatable("The controller with a large green tick")}},
     {Scene::Failure,
      Translatable("Update Failed"),
      Translatable("Update failed."),
-     {Translatable("The receiver with a large red cross")}},
+     {Translatable("The controller with a large red cross")}},
 }};
 
 // A strip's lettering is its words; only the plug-in strip's picture says more.
@@ -146,11 +145,19 @@ void SetWords(Screen& screen) {
         std::string line = screen.failureWords;
         std::replace(line.begin(), line.end(), '\n', ' ');
         screen.words = std::string(StripSpokenWords(Strip::Failure)) + ' ' + line;
-    } else if (screen.strip != Strip::None) {
-        screen.words = StripSpokenWords(screen.strip);
-    } else {
-        screen.words = Translate(TextOf(screen.scene).spoken);
+        return;
     }
+    // The note is the news (what is awaited, or how the last update ended): it comes first.
+    std::string note = screen.note;
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    // Without its strip the busy scene is the wait for the application, which its note says.
+    const bool busyWithoutStrip = screen.scene == Scene::Updating && screen.strip == Strip::None;
+    const std::string_view rest = screen.strip != Strip::None ? StripSpokenWords(screen.strip)
+                                  : busyWithoutStrip          ? std::string_view()
+                                                              : Translate(TextOf(screen.scene).spoken);
+    screen.words = note;
+    if (!note.empty() && !rest.empty()) screen.words += ' ';
+    screen.words += rest;
 }
 
 std::string_view UpdateButtonWords() {

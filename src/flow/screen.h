@@ -36,10 +36,16 @@ struct Screen {
     bool updateShown = false;
     bool updateEnabled = false;
     bool progressShown = false;
-    int progress = 0;  // on the bar's 0..550 scale
+    int progress = 0;  // on the bar's scale; never past it, and never back within a run
+    /// Full scale: the work the image in hand needs, so that a written and verified image
+    /// fills the bar (the design's 550 until the image has been loaded once).
+    int progressMaximum = 550;
     /// Set on a failure screen: why it failed. `failureWords` says it and what to do.
     std::optional<FailureReason> failure;
     std::string failureWords;
+    /// The line under the picture when no failure holds it: what the window is waiting for,
+    /// or how the last update ended. Read as it is written; empty: no line.
+    std::string note;
     /// What a reader is told of the screen, written for the ear; empty while only the
     /// background is up.
     std::string words;
@@ -56,7 +62,31 @@ std::string_view StripWords(Strip strip);
 /// What a strip's picture shows, for a reader who asks.
 std::string_view StripDescription(Strip strip);
 
-/// The words a reader is told of `screen`: a failure's, else the strip's, else the scene's.
+/// The line's words (a failure's, else the note); empty when no line shows.
+inline const std::string& LineWords(const Screen& screen) {
+    return screen.failure ? screen.failureWords : screen.note;
+}
+
+/// The notes: what the window waits for, or how the last update ended; in English, shown
+/// through Translate.
+namespace note_words {
+/// The first programming packet is answered only once the controller has erased its memory.
+inline constexpr std::string_view Erasing =
+    Translatable("The controller is erasing its memory. This can take up to 20 seconds.");
+inline constexpr std::string_view NotAnsweredYet =
+    Translatable("The controller has not answered yet. Still waiting, up to 20 seconds in all.");
+inline constexpr std::string_view CheckingRestart = Translatable(
+    "Written and verified. Checking that the controller restarts. Leave it plugged in.");
+inline constexpr std::string_view ClosePending = Translatable(
+    "The window will close once the controller has been told that the update ended.");
+inline constexpr std::string_view Updated =
+    Translatable("The controller is up to date and running its new firmware.");
+/// Before a kept failure's reason and what to do.
+inline constexpr std::string_view LastUpdateFailed = Translatable("The last update failed.");
+}  // namespace note_words
+
+/// The words a reader is told of `screen`: a failure's, else the note then the strip's, else
+/// the note then the scene's.
 /// Written for a listener: no punctuation that a reader spells out ("...", "!", brackets,
 /// dashes, underscores, a command line); the pictures keep their lettering.
 void SetWords(Screen& screen);

@@ -1,10 +1,12 @@
 #include "flow/updater_flow.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
 #include "device/hid_device_finder.h"
 #include "isp/connection.h"
+#include "isp/programming.h"
 #include "language/translation.h"
 #include "update/update_service.h"
 
@@ -14,7 +16,8 @@ FlowTimings FlowTimings::ScaledDown(int divisor) const {
     FlowTimings scaled = *this;
     for (auto* interval :
          {&scaled.firstAnimationFrame, &scaled.noDeviceFrame, &scaled.applicationFrame,
-          &scaled.backToDevice, &scaled.resultDue, &scaled.resultPause, &scaled.readerTurn}) {
+          &scaled.backToDevice, &scaled.resultDue, &scaled.resultPause, &scaled.readerTurn,
+          &scaled.resultBeforeClose, &scaled.applicationPoll}) {
         *interval /= divisor;
     }
     return scaled;
@@ -45,7 +48,7 @@ void UpdaterFlow::Start() {
     notices_.Register([this](DeviceNotice notice) { DeviceChange(notice); });
     // Keeps the window painted and taking a close while a reply is awaited; what arrives is
     // handled under the same rules as during the run's own pumping.
-    link_.waitSlice = [this] { view_.ProcessPendingMessages(); };
+    link_.waitSlice = [this] { WaitSlice(); };
     EvaluateDeviceState();
 }
 
@@ -55,12 +58,43 @@ void UpdaterFlow::Publish() {
 }
 
 int UpdaterFlow::Position() const {
-    return state_.screen.progress;
+    return runPosition_;
 }
 
 void UpdaterFlow::SetPosition(int position) {
-    state_.screen.progress = position;
+    runPosition_ = position;
+    lastProgressAt_ = link_.clock.TickCount();
+    Screen& screen = state_.screen;
+    // Once the image is known, the bar's scale is the work it needs: full at the position
+    // where its checksum is confirmed (the end command's step adds nothing seen).
+    if (image_->length != 0) screen.progressMaximum = ProgressAfterWriting(image_->length) - 1;
+    // A resent chunk steps the run back one; the bar shows only work done.
+    screen.progress = std::max(screen.progress, std::min(position, screen.progressMaximum));
+    if (position == progress_at::FirstChunkSent) {
+        SetRunNote(note_words::Erasing);
+    } else if (screen.note == Translate(note_words::Erasing) ||
+               screen.note == Translate(note_words::NotAnsweredYet)) {
+        SetRunNote("");
+    }
     Publish();
+}
+
+void UpdaterFlow::SetRunNote(std::string_view words) {
+    if (state_.closePending) return;
+    state_.screen.note = Translate(words);
+}
+
+void UpdaterFlow::WaitSlice() {
+    view_.ProcessPendingMessages();
+    if (state_.phase != FlowState::Phase::Running) return;
+    const auto quiet = Elapsed(lastProgressAt_, link_.clock.TickCount());
+    // Read by the run's stop at the end of this slice: the connection ends at once.
+    if (state_.closePending && quiet >= timings_.unansweredBeforeCut) closeCutsRun_ = true;
+    if (quiet >= timings_.notAnsweredYet && state_.screen.note != Translate(note_words::NotAnsweredYet) &&
+        !state_.closePending) {
+        SetRunNote(note_words::NotAnsweredYet);
+        Publish();
+    }
 }
 
 void UpdaterFlow::StartAnimation(Scene scene, std::optional<std::chrono::milliseconds> interval) {
@@ -91,6 +125,21 @@ UpdaterFlow::Presence UpdaterFlow::Probe(long vendorId, long productId) {
 }
 
 DeviceState UpdaterFlow::EvaluateDeviceState() {
+    const DeviceState state = FindDeviceState();
+    ShowDeviceScreen(state);
+    return state;
+}
+
+void UpdaterFlow::ForgetKeptResultUnless(DeviceState state) {
+    if (state != lastState_) keptNote_.clear();
+}
+
+void UpdaterFlow::ShowStateAfterRemoval(DeviceState state) {
+    ForgetKeptResultUnless(state);
+    ShowDeviceScreen(state);
+}
+
+DeviceState UpdaterFlow::FindDeviceState() {
     OpenFailure failure = OpenFailure::None;
     link_.deviceHandle.Assign(
         FindHidDevice(backend_, BootloaderVendorId, BootloaderProductId, failure));
@@ -111,7 +160,6 @@ DeviceState UpdaterFlow::EvaluateDeviceState() {
                 break;
         }
     }
-    ShowDeviceScreen(state);
     return state;
 }
 
@@ -122,6 +170,9 @@ void UpdaterFlow::ShowDeviceScreen(DeviceState state) {
     screen.failure.reset();
     screen.failureWords.clear();
     screen.updateShown = screen.updateEnabled = false;
+    lastState_ = state;
+    // The "not allowed" picture letters its own steps where the line would be.
+    screen.note = state == DeviceState::NotAllowed ? std::string() : keptNote_;
     switch (state) {
         case DeviceState::BootloaderReady:
             StopAnimation();
@@ -137,10 +188,17 @@ void UpdaterFlow::ShowDeviceScreen(DeviceState state) {
             screen.frame = 0;
             break;
         case DeviceState::NoDevice:
-            // The picture that is up stays until the first tick; only "not allowed" would
-            // then say something no longer true.
-            if (screen.scene == Scene::NotAllowed) screen.scene = Scene::Blank;
+            // A running plug-in animation goes on from its first frame at the next tick; any
+            // other picture would say something no longer true, and the background alone is a
+            // blank flash, so the first frame shows at once.
+            if (screen.scene == Scene::PlugIn && state_.animating) {
+                StartAnimation(Scene::PlugIn, timings_.noDeviceFrame);
+                break;
+            }
             StartAnimation(Scene::PlugIn, timings_.noDeviceFrame);
+            screen.scene = Scene::PlugIn;
+            screen.frame = 0;
+            state_.nextFrame = 1;
             break;
         case DeviceState::NotAllowed:
             StopAnimation();
@@ -169,21 +227,29 @@ void UpdaterFlow::DeviceChange(DeviceNotice notice) {
             if (state_.phase == Phase::ResultDue) break;
             if (!link_.deviceHandle.IsEmpty()) {
                 link_.deviceHandle.Release();
-                EvaluateDeviceState();
+                ShowStateAfterRemoval(FindDeviceState());
                 break;
             }
             // The not-allowed screen leaves by itself once a notice changes the answer.
             if (state_.screen.scene == Scene::NotAllowed) {
-                EvaluateDeviceState();
+                ShowStateAfterRemoval(FindDeviceState());
                 break;
             }
+            // What is there stays on screen until its arrival; a form other than the one shown
+            // was unplugged and plugged, which ends the last result's line.
             const Presence application = Probe(ApplicationVendorId, ApplicationProductId);
-            if (application == Presence::Present) break;
+            if (application == Presence::Present) {
+                ForgetKeptResultUnless(DeviceState::ApplicationMode);
+                break;
+            }
             const Presence bootloader = Probe(BootloaderVendorId, BootloaderProductId);
-            if (bootloader == Presence::Present) break;
+            if (bootloader == Presence::Present) {
+                ForgetKeptResultUnless(DeviceState::BootloaderReady);
+                break;
+            }
             const bool notAllowed =
                 application == Presence::NotAllowed || bootloader == Presence::NotAllowed;
-            ShowDeviceScreen(notAllowed ? DeviceState::NotAllowed : DeviceState::NoDevice);
+            ShowStateAfterRemoval(notAllowed ? DeviceState::NotAllowed : DeviceState::NoDevice);
             break;
         }
     }
@@ -206,40 +272,50 @@ void UpdaterFlow::PressUpdate() {
 
 void UpdaterFlow::RunUpdate() {
     state_.phase = FlowState::Phase::Running;
+    keptNote_.clear();
+    closeCutsRun_ = false;
     Screen& screen = state_.screen;
+    // A new run starts from an empty bar, its button already gone: nothing of the last run
+    // shows meanwhile.
     screen.strip = Strip::Updating;
     screen.failure.reset();
     screen.failureWords.clear();
+    screen.note.clear();
+    screen.updateShown = screen.updateEnabled = false;
+    screen.progress = runPosition_ = 0;
     screen.progressShown = true;
+    lastProgressAt_ = link_.clock.TickCount();
     Publish();
     view_.GiveReaderATurn(timings_.readerTurn);
     // The one call of the run. Its record leaves open whether the application came back: the
     // window judges that later, on its result-due timer, and must not block for it here.
-    // A close does not stop the run: it waits for the end command (RequestClose).
+    // A close waits for the end command, unless the controller has stopped answering: then
+    // the stop ends the connection at the next wait slice, and the record says so.
+    StopWatch closeCut([this] { return closeCutsRun_; });
+    RunRequest request;
+    request.stop = &closeCut;
     const UpdateResult run = UpdateService(settings_).Run(
-        session_, *this, [this] { OnBootloaderOpened(); }, RunRequest{});
+        session_, *this, [this] { OnBootloaderOpened(); }, request);
     // The window has no place for it; said on stderr, in the command line's words.
     if (!run.write.problem.empty()) {
         std::cerr << "firmware-updater: the record: " << run.write.problem << "\n";
     }
-    const UpdateOutcome outcome = run.outcome;
-    lastOutcome_ = outcome;
+    lastOutcome_ = run.outcome;
+    // A connection the close ended reads as a device gone; it was the reply that never came.
+    if (closeCutsRun_) session_.failure.deviceGone = false;
     state_.phase = FlowState::Phase::ResultDue;
-    // The result waits for the controller to come back as its application; a run that found it
-    // pulled out, or busy with another run, has nothing to wait for, so its failure shows at once.
-    const bool nothingToAwait =
-        session_.failure.deviceGone || outcome == UpdateOutcome::ReceiverBusy;
-    view_.StartTimer(FlowTimer::ResultDue,
-                     nothingToAwait ? std::chrono::milliseconds(0) : timings_.resultDue);
-    if (outcome == UpdateOutcome::BootloaderNotFound) {
-        screen.progressShown = false;
-        Publish();
+    runEndedAt_ = link_.clock.TickCount();
+    // Only a written image waits for the controller to come back as its application; a failed
+    // run is judged already, so its failure shows at once. A close polls for the return.
+    auto wait = std::chrono::milliseconds(0);
+    if (run.outcome == UpdateOutcome::Programmed) {
+        wait = state_.closePending ? timings_.applicationPoll : timings_.resultDue;
+        screen.strip = Strip::None;
+        SetRunNote(note_words::CheckingRestart);
     }
-    // A close asked for during the run waited for the end command; it is carried out now.
-    if (state_.closePending) {
-        Close();
-        view_.CloseWindow();
-    }
+    view_.StartTimer(FlowTimer::ResultDue, wait);
+    if (run.outcome == UpdateOutcome::BootloaderNotFound) screen.progressShown = false;
+    Publish();
 }
 
 void UpdaterFlow::OnBootloaderOpened() {
@@ -262,17 +338,35 @@ void UpdaterFlow::ShowResult() {
         screen.frame = 0;
         view_.StartTimer(FlowTimer::BackToDevice, timings_.backToDevice);
         screen.strip = success ? Strip::Success : Strip::Failure;
-        if (!success) {
+        screen.note.clear();
+        const std::string whatToDo(FailureWhatToDo(verdict.reason));
+        if (success) {
+            keptNote_ = Translate(note_words::Updated);
+            lastState_ = DeviceState::ApplicationMode;
+        } else {
             screen.failure = verdict.reason;
-            screen.failureWords =
-                verdict.why + '\n' + std::string(FailureWhatToDoFor(verdict.reason));
+            screen.failureWords = verdict.why + '\n' + whatToDo;
+            keptNote_ = std::string(Translate(note_words::LastUpdateFailed)) + ' ' + verdict.why +
+                        '\n' + whatToDo;
+            lastState_ =
+                link_.deviceHandle.IsOpen() ? DeviceState::BootloaderReady : DeviceState::NoDevice;
         }
     }
     screen.progressShown = false;
     Publish();
-    // The result stays up for its pause; whatever arrives meanwhile waits for its end.
+    // The result stays up for its pause (shorter when a close waits); whatever arrives
+    // meanwhile waits for its end.
     state_.phase = FlowState::Phase::ResultPause;
-    view_.StartTimer(FlowTimer::ResultDue, timings_.resultPause);
+    resultShownAt_ = link_.clock.TickCount();
+    view_.StartTimer(FlowTimer::ResultDue,
+                     state_.closePending ? timings_.resultBeforeClose : timings_.resultPause);
+}
+
+bool UpdaterFlow::ApplicationStillAwaited() {
+    // Only a close polls; otherwise the wait is one interval, as designed.
+    if (!state_.closePending || lastOutcome_ != UpdateOutcome::Programmed) return false;
+    if (Elapsed(runEndedAt_, link_.clock.TickCount()) >= timings_.resultDue) return false;
+    return !ApplicationReturned(backend_);
 }
 
 void UpdaterFlow::EndResultPause() {
@@ -315,7 +409,7 @@ void UpdaterFlow::TimerTick(FlowTimer timer) {
         case FlowTimer::ResultDue:
             if (state_.phase == Phase::ResultPause) {
                 EndResultPause();
-            } else {
+            } else if (!ApplicationStillAwaited()) {
                 ShowResult();
             }
             break;
@@ -332,14 +426,30 @@ void UpdaterFlow::TimerTick(FlowTimer timer) {
 bool UpdaterFlow::RequestClose() {
     using Phase = FlowState::Phase;
     if (state_.phase == Phase::Closed) return true;
-    if (state_.phase == Phase::Running || state_.phase == Phase::ResultPause) {
-        // Cutting the transfer could leave the controller without firmware: close once the
-        // run has sent its end command (or, during the result's pause, once it is over).
-        state_.closePending = true;
+    if (state_.phase == Phase::Idle) {
+        Close();
+        return true;
+    }
+    // Cutting the transfer could leave the controller without firmware: the window closes
+    // once the run has sent its end command and its result has been up a moment. Said at once.
+    const bool first = !state_.closePending;
+    state_.closePending = true;
+    if (state_.phase == Phase::ResultPause) {
+        const auto shownFor = Elapsed(resultShownAt_, link_.clock.TickCount());
+        if (shownFor >= timings_.resultBeforeClose) {
+            putOff_.clear();
+            Close();
+            return true;
+        }
+        if (first) view_.StartTimer(FlowTimer::ResultDue, timings_.resultBeforeClose - shownFor);
         return false;
     }
-    Close();
-    return true;
+    if (state_.phase == Phase::ResultDue && lastOutcome_ == UpdateOutcome::Programmed && first) {
+        view_.StartTimer(FlowTimer::ResultDue, timings_.applicationPoll);
+    }
+    state_.screen.note = Translate(note_words::ClosePending);
+    Publish();
+    return false;
 }
 
 void UpdaterFlow::Close() {

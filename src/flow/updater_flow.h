@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -39,8 +41,19 @@ struct FlowTimings {
     // many questions per screen, which a run answers only between chunks (2 s late, measured
     // with Orca 43).
     std::chrono::milliseconds readerTurn{2000};
+    /// A reply awaited this long is said not to have come yet (the device's own deadline, up to
+    /// 20 s for the erase, does not change).
+    std::chrono::milliseconds notAnsweredYet{5000};
+    /// With a close asked for, a reply awaited this long means the controller stopped
+    /// answering: the connection is ended at the next wait slice rather than waited out.
+    std::chrono::milliseconds unansweredBeforeCut{250};
+    /// With a close asked for, the result stays up this long before the window closes; the
+    /// application's return is looked for this often meanwhile.
+    std::chrono::milliseconds resultBeforeClose{1000};
+    std::chrono::milliseconds applicationPoll{250};
 
-    /// Every interval divided by `divisor`, keeping their order and ratios.
+    /// Every interval divided by `divisor`, keeping their order and ratios; but for the two
+    /// that measure the device's replies, which keep the device's pace.
     FlowTimings ScaledDown(int divisor) const;
 };
 
@@ -114,8 +127,17 @@ class UpdaterFlow final : private ProgressPort {
     enum class Presence { Absent, Present, NotAllowed };
     Presence Probe(long vendorId, long productId);
     /// Needs the device handle empty; keeps the bootloader's handle when found.
+    DeviceState FindDeviceState();
     DeviceState EvaluateDeviceState();
     void ShowDeviceScreen(DeviceState state);
+    /// A removal that leaves another device state than the one last shown: the person acted on
+    /// the last result, whose note goes.
+    void ShowStateAfterRemoval(DeviceState state);
+    void ForgetKeptResultUnless(DeviceState state);
+    void WaitSlice();
+    /// A note of the run's own, unless the close's note holds the line.
+    void SetRunNote(std::string_view words);
+    bool ApplicationStillAwaited();
     void BackToDevice();
     void RunUpdate();
     void OnBootloaderOpened();
@@ -133,6 +155,16 @@ class UpdaterFlow final : private ProgressPort {
     std::unique_ptr<FirmwareImage> image_;
     IspSession session_;
     UpdateOutcome lastOutcome_ = UpdateOutcome::BootloaderNotFound;
+    /// The run's own position; the bar shows it clamped to its scale, never going back.
+    int runPosition_ = 0;
+    Ticks lastProgressAt_{};
+    Ticks runEndedAt_{};
+    Ticks resultShownAt_{};
+    /// Set in a wait slice once a close finds the controller not answering; the run's stop.
+    bool closeCutsRun_ = false;
+    /// How the last update ended, kept on the device screens until a press or an unplug.
+    std::string keptNote_;
+    DeviceState lastState_ = DeviceState::NoDevice;
     FlowState state_;
     std::vector<PutOff> putOff_;
 };

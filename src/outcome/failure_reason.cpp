@@ -45,12 +45,39 @@ std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
     return {};
 }
 
-std::string_view FailureWhatToDoFor(FailureReason reason) {
-    if (reason == FailureReason::ReceiverBusy) {
-        return Translate(
-            "Leave the controller plugged in until the other update has ended, then try again.");
+namespace {
+
+// A busy receiver must not be unplugged under the other run.
+std::string_view BusyWhatToDo() {
+    return Translate(
+        "Leave the controller plugged in until the other update has ended, then try again.");
+}
+
+}  // namespace
+
+std::string_view FailureWhatToDo(FailureReason reason) {
+    if (reason == FailureReason::ReceiverBusy) return BusyWhatToDo();
+    if (reason == FailureReason::Unplugged) {
+        // Translators: "Reset" is printed on the controller; "Update" is the window's button.
+        return Translate("Hold Reset while plugging the controller in, then press Update again.");
     }
-    return Translate(FailureWhatToDo);
+    // Translators: "Reset" is printed on the controller; "Update" is the window's button.
+    return Translate(
+        "Unplug the controller, hold Reset while plugging it in, and press Update again.");
+}
+
+std::string CommandLineWhatToDo(FailureReason reason, std::string_view program) {
+    if (reason == FailureReason::ReceiverBusy) return std::string(BusyWhatToDo());
+    if (reason == FailureReason::Unplugged) {
+        // Translators: "Reset" is printed on the controller; {program} is the command as typed.
+        return FillIn(Translate("Hold Reset while plugging the controller in, then run {program} "
+                                "--update again."),
+                      {{"program", program}});
+    }
+    // Translators: "Reset" is printed on the controller; {program} is the command as typed.
+    return FillIn(Translate("Unplug the controller, hold Reset while plugging it in, and run "
+                            "{program} --update again."),
+                  {{"program", program}});
 }
 
 }  // namespace fu

@@ -31,16 +31,11 @@ FailureReason FailureReasonFor(UpdateOutcome outcome, const IspRunFailure& failu
 std::string FailureWhy(FailureReason reason, const IspRunFailure& failure,
                        std::uint16_t expectedChecksum);
 
-/// What to do after any failure but a busy receiver, in English; shown through Translate.
-inline constexpr std::string_view FailureWhatToDo = Translatable(
-    // Translators: "Reset" is printed on the receiver; "Update" is the window's button.
-    "Unplug the controller, hold Reset while plugging it in, and press Update again.");
-
-/// What to do after `reason`, in the program's language: a busy receiver must not be unplugged
-/// under the other run.
-std::string_view FailureWhatToDoFor(FailureReason reason);
-
-/// What to do after `reason`: a busy receiver must not be unplugged under the other run.
-std::string_view FailureWhatToDoFor(FailureReason reason);
+/// What to do after a failure in the window, in the program's language; its next step is the
+/// Update button. A pulled controller is already out, so its steps start from plugging it in.
+std::string_view FailureWhatToDo(FailureReason reason);
+/// The same on the command line, whose next step is running `program` (its name as typed)
+/// again.
+std::string CommandLineWhatToDo(FailureReason reason, std::string_view program);
 
 }  // namespace fu

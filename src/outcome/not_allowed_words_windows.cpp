@@ -11,13 +11,11 @@ const NotAllowedWords& PlatformNotAllowedWords() {
         Translatable("The controller is plugged in, but another program is using it."),
         Translatable(
             "The controller is plugged in, but another program is using it. Close the program that "
-            "uses the receiver, for example the controller's own software or another updater, then "
-            "unplug the receiver and plug it in again."),
-        Translatable("The receiver plugged in, a padlock beside it: close the program that uses "
-                     "the receiver, "
-                     "for example the controller's own software or another updater, then unplug "
-                     "the receiver "
-                     "and plug it in again.")};
+            "uses the controller, for example the controller's own software or another updater, "
+            "then unplug the controller and plug it in again."),
+        Translatable("The controller plugged in, a padlock beside it: close the program that uses "
+                     "the controller, for example the controller's own software or another "
+                     "updater, then unplug the controller and plug it in again.")};
     return words;
 }
 

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 
 #include "ui/art.h"
 #include "ui/art/art_fonts.h"
@@ -55,6 +57,16 @@ void UpdaterWindow::SetUpFrame() {
     setPalette(palette);
     setAutoFillBackground(true);
     setWindowIcon(ArtIcon());
+    // Docks tie the window to its menu entry and icon by these; set before the window exists.
+    QCoreApplication::setApplicationName(QString::fromLatin1(WindowClassName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryName));
+    // Escape and Ctrl+Q close the window, put off during a run as any close.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Q)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { close(); });
+    }
     QFont font(ArtFontFamilyFor(RegisterArtFont()));
     font.setPixelSize(DesignedFontPixelSize);
     setFont(font);
@@ -93,7 +105,20 @@ void UpdaterWindow::CreatePictures() {
 void UpdaterWindow::CreateUpdateButton() {
     updateButton_ = new QPushButton(ToQString(UpdateButtonWords()), this);
     updateButton_->setObjectName(ToQString(UpdateButtonDesign.name));
-    updateButton_->setGeometry(ToQRect(UpdateButtonDesign.place));
+    updateButton_->setGeometry(
+        ToQRect(UpdateButtonDesign.place)
+            .adjusted(-FocusMarkWidth, -FocusMarkWidth, FocusMarkWidth, FocusMarkWidth));
+    // Unfocused, the ring's place is left clear (the background shows through); focused, the
+    // ring fills it.
+    updateButton_->setStyleSheet(
+        QStringLiteral("QPushButton { margin: %1px; border: 1px solid %2; border-radius: 3px;"
+                       " background: %3; color: black; }"
+                       " QPushButton:focus { margin: 0px; border: %4px solid %5; }"
+                       " QPushButton:pressed { background: %2; }")
+            .arg(FocusMarkWidth)
+            .arg(ButtonBorderColour.name(), ButtonFaceColour.name())
+            .arg(FocusMarkWidth + 1)
+            .arg(FocusMarkColour.name()));
     // The words of the strip it lies on, which a reader hears as the focus comes to it.
     updateButton_->setAccessibleDescription(ToQString(StripSpokenWords(Strip::Ready)));
     // Enter as well as Space presses it, as on a dialog's default button.
@@ -169,11 +194,17 @@ void UpdaterWindow::Show(const Screen& screen) {
     updateButton_->setVisible(screen.updateShown);
     // Hidden first: a bar that goes away with the run is not heard falling back to 0.
     if (!screen.progressShown) progressBar_->hide();
+    progressBar_->setMaximum(screen.progressMaximum);
     progressBar_->setValue(screen.progress);
     progressBar_->setVisible(screen.progressShown);
-    if (screen.failure) failureLine_->setText(ToQString(screen.failureWords));
-    failureLine_->setVisible(screen.failure.has_value());
+    // The line: a failure's reason, or what is awaited, or how the last update ended.
+    const std::string& line = LineWords(screen);
+    if (!line.empty()) failureLine_->setText(ToQString(line));
+    failureLine_->setVisible(!line.empty());
 
+    // The Update button says the screen's words (a kept result's line, then "ready"), so that
+    // the focus stays on it rather than going to the words.
+    if (screen.updateShown) updateButton_->setAccessibleDescription(ToQString(screen.words));
     // The Update button takes the focus as it comes up: the only control one can act on.
     const bool updateCanAct = screen.updateShown && screen.updateEnabled;
     if (updateCanAct && !updateCouldAct_) updateButton_->setFocus();

@@ -140,7 +140,12 @@ UpdateResult UpdateService::Run(IspSession& session, ProgressPort& progress,
     if (stop != nullptr) {
         stop->session_ = &session;
         stop->ended_ = false;
-        previousSlice = std::exchange(link.waitSlice, [stop] { stop->Check(); });
+        // The caller's own slice (a window's pumping) goes on beside the stop's check.
+        previousSlice = link.waitSlice;
+        link.waitSlice = [stop, pump = previousSlice] {
+            if (pump) pump();
+            stop->Check();
+        };
     }
     RunWatch watch(link.clock);
     // Held until the run has ended, application wait included; a receiver another run holds is

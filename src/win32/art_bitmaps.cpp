@@ -201,6 +201,19 @@ void BackBuffer::DrawCentredText(const std::wstring& text, HFONT font, const REC
     SelectObject(dc_, before);
 }
 
+void BackBuffer::DrawRing(const RECT& inner, int width, COLORREF colour) {
+    if (!surface_.Handle()) return;
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT sides[] = {
+        {inner.left - width, inner.top - width, inner.right + width, inner.top},
+        {inner.left - width, inner.bottom, inner.right + width, inner.bottom + width},
+        {inner.left - width, inner.top, inner.left, inner.bottom},
+        {inner.right, inner.top, inner.right + width, inner.bottom},
+    };
+    for (const RECT& side : sides) FillRect(dc_, &side, brush);
+    DeleteObject(brush);
+}
+
 void BackBuffer::CopyTo(HDC target, const RECT& area, int left, int top) const {
     if (!surface_.Handle()) return;
     BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc_, left,

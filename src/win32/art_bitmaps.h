@@ -89,6 +89,8 @@ class BackBuffer {
     void Blend(const Bitmap& picture, const RECT& place);
     /// `text` wrapped and centred in `place`.
     void DrawCentredText(const std::wstring& text, HFONT font, const RECT& place, COLORREF colour);
+    /// A ring `width` pixels wide around `inner`, outside it.
+    void DrawRing(const RECT& inner, int width, COLORREF colour);
     /// The buffer's rectangle at (`left`, `top`) to `area` of `target`.
     void CopyTo(HDC target, const RECT& area, int left, int top) const;
 

@@ -23,7 +23,9 @@ namespace {
 
 constexpr LayoutRect FailureLinePlace = FailureLineDesign.place;
 constexpr int ButtonFontPixelSize = 11;
-constexpr DWORD FrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Minimisable, as a window that may wait a while for a receiver should be; never resized.
+constexpr DWORD FrameStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD FrameExStyle = WS_EX_DLGMODALFRAME;
 
 // The windows whose dialog keys the message loops hand to IsDialogMessage.
@@ -33,6 +35,16 @@ std::vector<HWND>& DialogWindows() {
 }
 
 bool HandledAsDialogKey(MSG& message) {
+    // Ctrl+Q closes the window it was typed in, as Escape does (IsDialogMessage's IDCANCEL).
+    if (message.message == WM_KEYDOWN && message.wParam == 'Q' &&
+        (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+        for (HWND window : DialogWindows()) {
+            if (message.hwnd == window || IsChild(window, message.hwnd)) {
+                PostMessageW(window, WM_CLOSE, 0, 0);
+                return true;
+            }
+        }
+    }
     for (HWND window : DialogWindows()) {
         if (IsWindow(window) && (message.hwnd == window || IsChild(window, message.hwnd)) &&
             IsDialogMessageW(window, &message)) {
@@ -74,8 +86,9 @@ struct DrawnParts {
     Scene scene = Scene::Blank;
     int frame = -1;
     Strip strip = Strip::None;
-    std::string failureWords;
+    std::string line;
     int dpi = 0;
+    bool focusRing = false;
     bool operator==(const DrawnParts&) const = default;
 };
 
@@ -214,11 +227,17 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
     if (flow_) Compose();
 }
 
+bool Win32UpdaterWindow::FocusRingShown() const {
+    const Parts& parts = *parts_;
+    return parts.shown.updateShown && parts.updateButton != nullptr &&
+           GetFocus() == parts.updateButton;
+}
+
 void Win32UpdaterWindow::Compose() {
     Parts& parts = *parts_;
     const Screen& screen = parts.shown;
-    parts.composed =
-        DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi};
+    parts.composed = DrawnParts{screen.scene,      screen.frame, screen.strip,
+                                LineWords(screen), parts.dpi,    FocusRingShown()};
     const auto draw = [&](const PictureDesign* design) {
         if (design == nullptr) return;
         parts.buffer.Blend(parts.art.Picture(PictureIndex(design)),
@@ -227,8 +246,13 @@ void Win32UpdaterWindow::Compose() {
     draw(&BackgroundPicture);
     draw(ScenePicture(screen.scene, screen.frame));
     draw(StripPicture(screen.strip));
-    if (screen.failure) {
-        parts.buffer.DrawCentredText(Wide(screen.failureWords), LineFont(),
+    if (parts.composed.focusRing) {
+        const auto [red, green, blue] = FocusRingRgb;
+        parts.buffer.DrawRing(ScaledRect(UpdateButtonDesign.place, parts.dpi),
+                              ScaledForDpi(FocusRingWidth, parts.dpi), RGB(red, green, blue));
+    }
+    if (!LineWords(screen).empty()) {
+        parts.buffer.DrawCentredText(Wide(LineWords(screen)), LineFont(),
                                      ScaledRect(FailureLinePlace, parts.dpi), RGB(255, 255, 255));
     }
     // Only the parts the pictures' and the line's controls do not cover are painted by the frame;
@@ -307,9 +331,10 @@ HWND Win32UpdaterWindow::UpdateButton() {
     if (!control) {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
-        control =
-            NewControl(WC_BUTTONW, Wide(UpdateButtonWords()).c_str(), WS_TABSTOP | BS_DEFPUSHBUTTON,
-                       UpdateButtonId, UpdateButtonDesign.place, HWND_TOP);
+        // BS_NOTIFY: its focus comes and goes as notices, which draw and take away the ring.
+        control = NewControl(WC_BUTTONW, Wide(UpdateButtonWords()).c_str(),
+                             WS_TABSTOP | BS_DEFPUSHBUTTON | BS_NOTIFY, UpdateButtonId,
+                             UpdateButtonDesign.place, HWND_TOP);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ButtonFont()), FALSE);
     }
     return control;
@@ -331,16 +356,19 @@ void Win32UpdaterWindow::Show(const Screen& screen) {
         ShowWindow(parts.updateButton, screen.updateShown ? SW_SHOWNA : SW_HIDE);
     }
     if (screen.progressShown || parts.progressBar) {
+        SendMessageW(ProgressBar(), PBM_SETRANGE32, 0, screen.progressMaximum);
         SendMessageW(ProgressBar(), PBM_SETPOS, static_cast<WPARAM>(screen.progress), 0);
         ShowWindow(parts.progressBar, screen.progressShown ? SW_SHOWNA : SW_HIDE);
     }
-    if (screen.failure || parts.failureLine) {
-        SetWindowTextW(FailureLine(), Wide(screen.failureWords).c_str());
-        ShowWindow(parts.failureLine, screen.failure ? SW_SHOWNA : SW_HIDE);
+    // The line: a failure's reason, or what is awaited, or how the last update ended.
+    const std::string& line = LineWords(screen);
+    if (!line.empty() || parts.failureLine) {
+        SetWindowTextW(FailureLine(), Wide(line).c_str());
+        ShowWindow(parts.failureLine, line.empty() ? SW_HIDE : SW_SHOWNA);
     }
     // The bar moves hundreds of times a run; the pictures beneath it only now and then.
     if (parts.composed !=
-        DrawnParts{screen.scene, screen.frame, screen.strip, screen.failureWords, parts.dpi}) {
+        DrawnParts{screen.scene, screen.frame, screen.strip, line, parts.dpi, FocusRingShown()}) {
         Compose();
     }
 
@@ -362,7 +390,10 @@ void Win32UpdaterWindow::StopTimer(FlowTimer timer) {
 }
 
 void Win32UpdaterWindow::CloseWindow() {
-    if (window_ != nullptr) DestroyWindow(window_);
+    // Gone from the screen at once; destroying its controls can take a while under Wine.
+    if (window_ == nullptr) return;
+    ShowWindow(window_, SW_HIDE);
+    DestroyWindow(window_);
 }
 
 void Win32UpdaterWindow::GiveReaderATurn(std::chrono::milliseconds duration) {
@@ -458,6 +489,13 @@ LRESULT Win32UpdaterWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == UpdateButtonId && HIWORD(wParam) == BN_CLICKED &&
                 parts.updateCouldAct && flow_) {
                 flow_->PressUpdate();
+            }
+            // Escape, through IsDialogMessage: a close, put off during a run as any close.
+            if (LOWORD(wParam) == IDCANCEL) PostMessageW(window_, WM_CLOSE, 0, 0);
+            if (LOWORD(wParam) == UpdateButtonId &&
+                (HIWORD(wParam) == BN_SETFOCUS || HIWORD(wParam) == BN_KILLFOCUS) &&
+                parts.composed.focusRing != FocusRingShown()) {
+                Compose();
             }
             return 0;
         case WM_TIMER:

@@ -49,6 +49,8 @@ class Win32UpdaterWindow final : private FlowView {
     void FitToDpi(int dpi, const RECT* suggested);
     /// Draws the shown screen into the back buffer and has it painted.
     void Compose();
+    /// The ring around the Update button: while it shows and has the focus.
+    bool FocusRingShown() const;
     /// The child controls, each made the first time it is needed, at its place for the DPI.
     HWND PictureControl(std::size_t index);
     HWND FailureLine();

@@ -34,14 +34,19 @@ QUIET = 0.5
 POLL = 0.05
 
 # What a listener must hear on each screen: the words for the ear, not the pictures' lettering.
-SAY_NOTHING_ATTACHED = ("Press and hold the Reset button on the underside of the receiver while "
+SAY_NOTHING_ATTACHED = ("Press and hold the Reset button on the underside of the controller while "
                         "connecting the USB.")
 SAY_APPLICATION = "The controller is running its application. " + SAY_NOTHING_ATTACHED
 SAY_READY = "Ready to update firmware."
 SAY_UPDATING = "Updating. Do not remove the controller."
 SAY_SUCCESS = "Update successful."
+SAY_UPDATED = "The controller is up to date and running its new firmware. " + SAY_APPLICATION
 SAY_NOT_STARTED = ("Update failed. The firmware was written, but the controller did not start it. "
                    "Unplug the controller, hold Reset while plugging it in, and press Update again.")
+# The failure's line stays on the device's screen, said before the screen's own words.
+SAY_KEPT_FAILURE = ("The last update failed. The firmware was written, but the controller did not "
+                    "start it. Unplug the controller, hold Reset while plugging it in, and press "
+                    "Update again. " + SAY_READY)
 SAY_NOT_ALLOWED = "The controller is plugged in, but this account may not use it."
 NOT_ALLOWED_PICTURE = "The controller is plugged in, but this account may not use it."
 WINDOW_NAME = "Firmware Update"
@@ -292,7 +297,7 @@ def walk_path(walk):
     walk.screen("success", SUCCESS, SAY_SUCCESS, walk.last)
     walk.updates.append((since, walk.mark()))
     walk.screen("application running (after the success)", APPLICATION_RUNNING,
-                SAY_APPLICATION, walk.last)
+                SAY_UPDATED, walk.last)
 
     since = walk.mark()
     walk.press("Plug in with Reset held (bootloader)")
@@ -308,7 +313,7 @@ def walk_path(walk):
     walk.hear(updating)
     walk.screen("failure", FAILURE, SAY_NOT_STARTED, walk.last)
     walk.updates.append((since, walk.mark()))
-    walk.screen("bootloader ready (after the failure)", READY, SAY_READY, walk.last)
+    walk.screen("bootloader ready (after the failure)", READY, SAY_KEPT_FAILURE, walk.last)
 
     since = walk.mark()
     walk.press("Unplug")

@@ -41,11 +41,13 @@ SUCCESS = "Update successful"
 FAILURE = "Update Failed"
 
 # What a reader is told of each screen: words for the ear, not the pictures' lettering.
-SAY_INSTRUCTION = ("Press and hold the Reset button on the underside of the receiver while "
+SAY_INSTRUCTION = ("Press and hold the Reset button on the underside of the controller while "
                    "connecting the USB.")
 SAY_APPLICATION = "The controller is running its application. " + SAY_INSTRUCTION
 SAY_READY = "Ready to update firmware."
 SAY_UPDATING = "Updating. Do not remove the controller."
+SAY_CHECKING = "Written and verified. Checking that the controller restarts. Leave it plugged in."
+SAY_UPDATED = "The controller is up to date and running its new firmware."
 SAY_SUCCESS = "Update successful."
 SAY_FAILURE = "Update failed."
 SAY_NOT_ALLOWED = ("The controller is plugged in, but this account may not use it. Install the "
@@ -284,7 +286,12 @@ APPLICATION = Screen("application running", [APPLICATION_RUNNING], SAY_APPLICATI
 BOOTLOADER = Screen("bootloader ready", [READY, READY], SAY_READY, update_shown=True)
 UPDATING = Screen("updating", [UPDATING_PICTURE, UPDATING_STRIP], SAY_UPDATING,
                   progress_shown=True)
+# After the transfer, the wait for the application: the busy picture and the full bar, in words.
+CHECKING = Screen("checking the restart", [UPDATING_PICTURE], SAY_CHECKING, progress_shown=True)
 SUCCEEDED = Screen("success", [SUCCESS, SUCCESS], SAY_SUCCESS)
+# The application after a successful update says so first.
+UPDATED = Screen("application running, updated", [APPLICATION_RUNNING],
+                 f"{SAY_UPDATED} {SAY_APPLICATION}")
 FAILED = Screen("failure", [FAILURE, FAILURE], SAY_FAILURE)
 
 
@@ -384,11 +391,13 @@ def person_path(reader):
     since = mark(reader)
     reader.key(KEY_RETURN)
     expect_screen(reader, UPDATING, since)
+    since = mark(reader)
+    expect_screen(reader, CHECKING, since)
     # The idle screen can follow the result before the result is read: both are looked for in
     # the events since the run.
     since = mark(reader)
     expect_result(reader, SUCCEEDED, since)
-    expect_screen(reader, APPLICATION, since)
+    expect_screen(reader, UPDATED, since)
 
     # Through its action; the controller is back in its bootloader when the result is judged.
     since = mark(reader)
@@ -396,10 +405,12 @@ def person_path(reader):
     expect_screen(reader, BOOTLOADER, since)
     since = mark(reader)
     fail_the_next_update(reader)
-    expect_screen(reader, UPDATING, since)
+    expect_screen(reader, CHECKING, since)
     since = mark(reader)
     expect_result(reader, FAILED, since)
-    expect_screen(reader, BOOTLOADER, since)
+    # The failure's line stays on the device's screen, said before "ready".
+    line = reader.wait(lambda: failure_line(reader), "the failure line kept on the ready screen")
+    expect_screen(reader, kept_failure(BOOTLOADER, line), since)
 
     since = mark(reader)
     reader.press(reader.panel_button("Unplug"))
@@ -424,6 +435,16 @@ def failure_line(reader):
     lines = [c.get_name() for c in children(reader.form)
              if c.get_role_name() == "label" and "\n" in (c.get_name() or "")]
     return lines[0] if len(lines) == 1 else None
+
+
+def kept_failure(screen, line):
+    """`screen` with the last update's failure line said first."""
+    # The line read may still be the result's, or already the device screen's.
+    kept = ' '.join(line.split())
+    if not kept.startswith("The last update failed."):
+        kept = f"The last update failed. {kept}"
+    return Screen(f"{screen.title}, after a failure", screen.pictures, f"{kept} {screen.words}",
+                  update_shown=screen.update_shown)
 
 
 def edges_path(reader):
@@ -452,7 +473,7 @@ def edges_path(reader):
     # A failed update says why.
     since = mark(reader)
     fail_the_next_update(reader)
-    expect_screen(reader, UPDATING, since)
+    expect_screen(reader, CHECKING, since)
     since = mark(reader)
     expect_result(reader, FAILED, since)
     line = reader.wait(lambda: failure_line(reader), "the failure line, why and then what to do")

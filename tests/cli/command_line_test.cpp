@@ -108,8 +108,17 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
         row.arrange(rig);
         EXPECT_EQ(rig.Run(row.arguments), row.exitCode);
         EXPECT_NE(rig.out.str().find(row.says), std::string::npos) << rig.out.str();
+        // A failure's next step is this command's own, not the window's button; a pulled
+        // controller's steps start from plugging it in.
         if (row.exitCode != 0 && row.exitCode != 4) {
-            EXPECT_NE(rig.out.str().find("hold Reset"), std::string::npos) << rig.out.str();
+            EXPECT_NE(rig.out.str().find("Reset while plugging"), std::string::npos)
+                << rig.out.str();
+            EXPECT_NE(rig.out.str().find("run firmware-updater --update again."), std::string::npos)
+                << rig.out.str();
+            EXPECT_EQ(rig.out.str().find("press Update"), std::string::npos) << rig.out.str();
+            EXPECT_EQ(rig.out.str().find("Unplug the controller") == std::string::npos,
+                      row.exitCode == 8)
+                << rig.out.str();
         }
         EXPECT_EQ(rig.err.str(), "");
         // Every run that went for the bootloader leaves one line; "not allowed" never ran.

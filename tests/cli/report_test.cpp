@@ -41,7 +41,9 @@ struct ReportRig {
         inputs.recordFile = folder.path / "root/home/someone/.local/state/fu/updates.jsonl";
         system.environment["HOME"] = (folder.path / "root/home/someone").string();
     }
-    void InstallRule() { system.Write("lib/udev/rules.d/60-firmware-updater.rules", "# rule\n"); }
+    void InstallRule(const std::string& ruleFolder = "lib/udev/rules.d") {
+        system.Write(ruleFolder + "/60-firmware-updater.rules", "# rule\n");
+    }
     void Seat(std::uint32_t activeUser) {
         system.Write("run/systemd/seats/seat0",
                      "IS_SEAT0=1\nACTIVE=c1\nACTIVE_UID=" + std::to_string(activeUser) + "\n");
@@ -85,28 +87,41 @@ TEST(ProblemReport, SaysWhoAmIWhereAndWhatTheProgramCarries) {
 TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheLikelyReason) {
     struct Row {
         const char* name;
-        bool rule;
+        const char* ruleFolder;  // null: no rule
         std::optional<std::uint32_t> seatUser;
         bool ssh;
         std::vector<AclUser> acl;
         const char* reason;
     };
+    const char* packaged = "lib/udev/rules.d";
     const std::vector<Row> rows = {
-        {"NoRule", false, 1000, false, {}, "may not open it: no rule: 60-firmware-updater.rules"},
-        {"NoSeat", true, std::nullopt, false, {}, "may not open it: no seat: no session"},
+        {"NoRule", nullptr, 1000, false, {}, "may not open it: no rule: 60-firmware-updater.rules"},
+        {"NoSeat", packaged, std::nullopt, false, {}, "may not open it: no seat: no session"},
         {"AnotherUserAtTheSeat",
-         true,
+         packaged,
          1001,
          false,
          {{1001, true, true}},
          "may not open it: no seat: no session"},
-        {"OverSsh", true, std::nullopt, true, {}, "a session without a seat (ssh)"},
-        {"AtTheSeatButNoAcl", true, 1000, false, {}, "the node's ACL does not name this account"},
+        {"OverSsh", packaged, std::nullopt, true, {}, "a session without a seat (ssh)"},
+        {"AtTheSeatButNoAcl",
+         packaged,
+         1000,
+         false,
+         {},
+         "the node's ACL does not name this account"},
+        // A local copy of the rule counts as the packaged one does: no rule is blamed.
+        {"LocalRuleInEtc",
+         "etc/udev/rules.d",
+         1000,
+         false,
+         {},
+         "the node's ACL does not name this account"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ReportRig rig;
-        if (row.rule) rig.InstallRule();
+        if (row.ruleFolder) rig.InstallRule(row.ruleFolder);
         if (row.seatUser) rig.Seat(*row.seatUser);
         if (row.ssh) rig.system.environment["SSH_CONNECTION"] = "10.0.0.1 5 10.0.0.2 22";
         NodeFacts facts = RootOnly();
@@ -120,6 +135,13 @@ TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheLikelyReason) {
             std::string::npos)
             << report;
         EXPECT_NE(report.find(row.reason), std::string::npos) << report;
+        if (row.ruleFolder) {
+            EXPECT_NE(report.find("udev rule: installed, /" + std::string(row.ruleFolder) +
+                                  "/60-firmware-updater.rules\n"),
+                      std::string::npos)
+                << report;
+            EXPECT_EQ(report.find("no rule"), std::string::npos) << report;
+        }
         // The serial number is shortened everywhere.
         EXPECT_EQ(report.find("SN0123"), std::string::npos);
     }

@@ -47,12 +47,15 @@ TEST_P(DemoFaults, ShowInTheNextUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Demo, DemoFaults,
-    testing::Values(FaultRow{"None", DemoFault::None, std::nullopt, false},
-                    // One damaged reply costs a resend, not the update.
-                    FaultRow{"DamagedReply", DemoFault::DamagedReply, std::nullopt, true},
-                    FaultRow{"DeadDevice", DemoFault::DeadDevice, FailureReason::NoAnswer, false},
-                    FaultRow{"WrongChecksum", DemoFault::WrongChecksum,
-                             FailureReason::ChecksumMismatch, false}),
+    testing::Values(
+        FaultRow{"None", DemoFault::None, std::nullopt, false},
+        // One damaged reply costs a resend, not the update.
+        FaultRow{"DamagedReply", DemoFault::DamagedReply, std::nullopt, true},
+        FaultRow{"DeadDevice", DemoFault::DeadDevice, FailureReason::NoAnswer, false},
+        FaultRow{"WrongChecksum", DemoFault::WrongChecksum, FailureReason::ChecksumMismatch, false},
+        // Every reply damaged: the resends run out.
+        FaultRow{"DamagedReplies", DemoFault::DamagedReplies, FailureReason::DamagedReplies, true},
+        FaultRow{"NotStarted", DemoFault::NotStarted, FailureReason::NotStarted, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A choice replaces the one before it: only the last chosen fault is planned.

@@ -24,7 +24,7 @@ class FrameLog {
 };
 
 const std::string Instruction =
-    "Press and hold the Reset button on the underside of the receiver while connecting the USB.";
+    "Press and hold the Reset button on the underside of the controller while connecting the USB.";
 
 struct StartUpCase {
     const char* name;
@@ -73,13 +73,14 @@ TEST_P(StartUp, ShowsTheScreenOfTheAttachedDevice) {
 INSTANTIATE_TEST_SUITE_P(
     Flow, StartUp,
     testing::Values(
-        // Only the background until the first tick; the frames then cycle and start again.
+        // The first frame with the window, never the background alone; the frames then cycle
+        // and start again.
         StartUpCase{"NothingAttached",
                     UsbForm::Absent,
                     false,
                     DeviceState::NoDevice,
-                    "Blank",
-                    {"PlugIn1", "PlugIn2", "PlugIn3", "PlugIn4", "PlugIn1"},
+                    "PlugIn1",
+                    {"PlugIn2", "PlugIn3", "PlugIn4", "PlugIn1", "PlugIn2"},
                     FlowTimings{}.noDeviceFrame,
                     false,
                     Instruction},
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FlowTimings{}.applicationFrame,
                     false,
                     "The controller is running its application. Press and hold the Reset button "
-                    "on the underside of the receiver while connecting the USB."},
+                    "on the underside of the controller while connecting the USB."},
         StartUpCase{"BootloaderAttached",
                     UsbForm::Bootloader,
                     false,
@@ -149,9 +150,10 @@ TEST_P(NoticeRule, ActsOnTheNoticeAsTheTableSays) {
         EXPECT_EQ(flow.Link().deviceHandle.Device(), heldBefore);
     }
     if (c.after == DeviceState::NoDevice) {
-        // The first tick after the notice starts the plug-in animation from its first frame.
+        // The plug-in animation's first frame is up at once, from start-up or where another
+        // picture was up; the first tick shows the next.
         ASSERT_TRUE(rig.RunUntil([&] { return !log.Frames().empty(); }));
-        EXPECT_EQ(log.Frames().front(), "PlugIn1");
+        EXPECT_EQ(log.Frames().front(), "PlugIn2");
     }
     EXPECT_EQ(rig.IdleScreen(), c.after);
 }
@@ -184,13 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                    DeviceNotice::Removal, Ready, DeviceState::BootloaderReady, 1},
         NoticeCase{"RemovalWhileBootloaderHeldNowApplication", UsbForm::Bootloader, PlugApplication,
                    DeviceNotice::Removal, "ApplicationRunning1", DeviceState::ApplicationMode, 0},
-        // The ready picture stays until the first tick of the plug-in animation.
+        // The ready picture would say what no longer holds: the plug-in frames start at once.
         NoticeCase{"RemovalWhileBootloaderHeldNowNothing", UsbForm::Bootloader, Unplug,
-                   DeviceNotice::Removal, "BootloaderReady", DeviceState::NoDevice, 0},
+                   DeviceNotice::Removal, "PlugIn1", DeviceState::NoDevice, 0},
         NoticeCase{"RemovalWithApplicationStillThere", UsbForm::Application, NothingHappened,
                    DeviceNotice::Removal, nullptr, DeviceState::ApplicationMode, 0},
         NoticeCase{"RemovalOfApplication", UsbForm::Application, Unplug, DeviceNotice::Removal,
-                   nullptr, DeviceState::NoDevice, 0},
+                   "PlugIn1", DeviceState::NoDevice, 0},
         // The bootloader is only asked about and closed again; an arrival takes it up.
         NoticeCase{"RemovalWithUnheldBootloaderPresent", UsbForm::Absent, PlugBootloader,
                    DeviceNotice::Removal, nullptr, DeviceState::NoDevice, 1}),
@@ -258,8 +260,25 @@ TEST(FlowNotAllowed, RemovalLeavingOnlyANotAllowedReceiverShowsIt) {
     rig.controller.Unplug();
     flow.DeviceChange(DeviceNotice::Removal);
     EXPECT_EQ(rig.IdleScreen(), DeviceState::NoDevice);
-    // The first frame replaces what no longer holds.
-    EXPECT_EQ(Describe(flow.Shown()), "Blank");
+    // The first frame replaces what no longer holds, at once.
+    EXPECT_EQ(Describe(flow.Shown()), "PlugIn1");
+}
+
+// A receiver this account may not open, plugged in while the plug-in frames run: its screen
+// stays as time passes, never replaced by the next frame.
+TEST(FlowNotAllowed, PluggedDuringTheAnimationStays) {
+    for (const UsbForm form : {UsbForm::Bootloader, UsbForm::Application}) {
+        SCOPED_TRACE(form == UsbForm::Bootloader ? "bootloader" : "application");
+        FlowRig rig(UsbForm::Absent);
+        UpdaterFlow& flow = rig.Start();
+        rig.RunFor(FlowTimings{}.noDeviceFrame * 3 / 2);  // mid-animation
+        rig.backend.SetOpenAllowed(false);
+        rig.controller.SetForm(form);
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::NotAllowed; }));
+        rig.RunFor(FlowTimings{}.noDeviceFrame * 10);
+        EXPECT_EQ(rig.IdleScreen(), DeviceState::NotAllowed);
+        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");
+    }
 }
 
 TEST(FlowClose, ReleasesTheBootloaderAndStopsListening) {

@@ -154,8 +154,9 @@ std::optional<DeviceState> FlowRig::IdleScreen() const {
         TimerInterval(FlowTimer::Animation) == timings.applicationFrame) {
         return DeviceState::ApplicationMode;
     }
-    if (plain && (screen.scene == Scene::PlugIn || screen.scene == Scene::Blank) &&
-        state.animating && state.animatedScene == Scene::PlugIn &&
+    // Never the background alone: a blank frame is no screen.
+    if (plain && screen.scene == Scene::PlugIn && state.animating &&
+        state.animatedScene == Scene::PlugIn &&
         TimerInterval(FlowTimer::Animation) == timings.noDeviceFrame) {
         return DeviceState::NoDevice;
     }
@@ -177,6 +178,7 @@ std::string Describe(const Screen& screen) {
     if (screen.failure) text += " FailureLine";
     if (screen.updateShown) text += screen.updateEnabled ? " Update" : " Update(disabled)";
     if (screen.progressShown) text += " Progress";
+    if (!screen.note.empty()) text += " Note";
     return text;
 }
 

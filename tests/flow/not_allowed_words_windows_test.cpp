@@ -7,9 +7,9 @@ namespace {
 TEST(NotAllowedWords, SayCloseTheOtherProgramThenReplug) {
     ExpectNotAllowedWords({
         {"another program is using it", true},
-        {"Close the program that uses the receiver", true},
+        {"Close the program that uses the controller", true},
         {"the controller's own software or another updater", true},
-        {"unplug the receiver and plug it in again", true},
+        {"unplug the controller and plug it in again", true},
         {"udev", false},
         {"account", false},
         {"package", false},

@@ -29,7 +29,7 @@ TEST(ScreenWords, TheFailureThenTheStripThenTheScene) {
     for (const Row& row : {
              Row{"background alone: nothing to tell", Showing(Scene::Blank), ""},
              Row{"an animation frame", Showing(Scene::PlugIn, 2),
-                 "Press and hold the Reset button on the underside of the receiver while "
+                 "Press and hold the Reset button on the underside of the controller while "
                  "connecting the USB."},
              Row{"a strip over a scene", Showing(Scene::BootloaderReady, 0, Strip::Updating),
                  "Updating. Do not remove the controller."},

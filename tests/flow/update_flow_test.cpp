@@ -36,18 +36,19 @@ std::string WithScene(const std::string& screen) {
     return std::regex_replace(screen, std::regex("^(BootloaderReady|Updating[1-4])\\b"), "Scene");
 }
 
-/// When the result showed and when its pause was over, on the simulated clock.
+/// When the first result showed and when its pause was over, on the simulated clock; how many
+/// results showed.
 struct ResultLog {
     explicit ResultLog(FlowRig& rig) {
         rig.OnTick(FlowTimer::ResultDue, [this, &rig] {
-            if (rig.flow->State().phase == Phase::ResultPause) {
-                shownAt = rig.LastTickAt();
-                screen = Describe(rig.flow->Shown());
-                words = rig.flow->Shown().words;
-                ++results;
-            } else if (pauseOverAt.count() < 0) {
-                pauseOverAt = rig.LastTickAt();
+            if (rig.flow->State().phase != Phase::ResultPause) {
+                if (pauseOverAt.count() < 0) pauseOverAt = rig.LastTickAt();
+                return;
             }
+            if (++results > 1) return;
+            shownAt = rig.LastTickAt();
+            screen = Describe(rig.flow->Shown());
+            words = rig.flow->Shown().words;
         });
     }
     microseconds shownAt{-1};
@@ -73,7 +74,7 @@ struct UpdateCase {
     const char* resultScreen;
     std::string resultWords;
     DeviceState idleAfter;
-    // A controller pulled out mid-run leaves nothing to wait for: the result follows at once.
+    // Only a written image waits for the application; any failure's result follows at once.
     bool resultAtOnce = false;
 };
 
@@ -89,12 +90,25 @@ TEST_P(UpdatePress, ShowsTheResultThenTheAttachedDevice) {
     UpdaterFlow& flow = rig.Start();
     c.prepare(rig);
     ResultLog result(rig);
+    const std::size_t shownBefore = rig.shown.size();
 
     flow.PressUpdate();  // returns once the run has returned
     const auto runEnded = rig.clock.Now();
 
     EXPECT_EQ(WithScene(Describe(flow.Shown())), c.screenAfterRun);
     EXPECT_EQ(flow.Shown().progress, c.barAfterRun);
+    // From an empty bar, never back (not even for a resent chunk), never past its scale.
+    ASSERT_LT(shownBefore, rig.shown.size());
+    EXPECT_EQ(rig.shown[shownBefore].progress, 0);
+    EXPECT_FALSE(rig.shown[shownBefore].updateShown) << "the button goes with the press";
+    for (std::size_t i = shownBefore + 1; i < rig.shown.size(); ++i) {
+        EXPECT_GE(rig.shown[i].progress, rig.shown[i - 1].progress) << i;
+        EXPECT_LE(rig.shown[i].progress, rig.shown[i].progressMaximum) << i;
+    }
+    if (c.screenAfterRun == std::string("Scene Progress Note")) {
+        EXPECT_EQ(flow.Shown().progress, flow.Shown().progressMaximum) << "full once verified";
+        EXPECT_EQ(flow.Shown().note, note_words::CheckingRestart);
+    }
     EXPECT_EQ(rig.TimerActive(FlowTimer::Animation), c.busyFramesAfterRun);
     EXPECT_EQ(flow.State().phase, Phase::ResultDue);
     EXPECT_TRUE(flow.Link().deviceHandle.IsEnded());
@@ -145,6 +159,9 @@ void DamagedReplies(FlowRig& rig) {
 void UnpluggedMidTransfer(FlowRig& rig) {
     rig.controller.InjectFault(Fault(SimFault::UnplugAfter, 20));
 }
+void OneDamagedReply(FlowRig& rig) {
+    rig.controller.InjectFault(Fault(SimFault::WrongEcho, 20, false));
+}
 void UnplugUnseen(FlowRig& rig) {
     rig.controller.Unplug();
 }
@@ -152,50 +169,59 @@ void UnplugUnseen(FlowRig& rig) {
 INSTANTIATE_TEST_SUITE_P(
     Flow, UpdatePress,
     testing::Values(
-        // The built-in image without resends ends the bar at 393 of 550.
-        UpdateCase{"Success", UsbForm::Bootloader, Nothing, "Scene Updating Progress", 393, true,
+        // The bar's scale is the built-in image's work: full (392) once its checksum is
+        // confirmed. Then the wait for the application is a step of its own, in words.
+        UpdateCase{"Success", UsbForm::Bootloader, Nothing, "Scene Progress Note", 392, true,
                    "Success Success", "Update successful.", DeviceState::ApplicationMode},
+        // One damaged reply: the chunk is resent, the bar waits for it rather than going back.
+        UpdateCase{"OneDamagedReplyResent", UsbForm::Bootloader, OneDamagedReply,
+                   "Scene Progress Note", 392, true, "Success Success", "Update successful.",
+                   DeviceState::ApplicationMode},
         // Notices while the result is awaited change nothing; the result step looks itself.
         UpdateCase{"ProgrammedButBootloaderStillThere", UsbForm::Bootloader, BackInBootloader,
-                   "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
+                   "Scene Progress Note", 392, true, "Failure Failure FailureLine",
                    "Update failed. The firmware was written, but the controller did not start "
                    "it. " WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButBootloaderStillThereBesideAnApplication", UsbForm::Bootloader,
-                   BackInBootloaderBesideAnApplication, "Scene Updating Progress", 393, true,
+                   BackInBootloaderBesideAnApplication, "Scene Progress Note", 392, true,
                    "Failure Failure FailureLine",
                    "Update failed. The firmware was written, but the controller did not start "
                    "it. " WHAT_TO_DO,
                    DeviceState::BootloaderReady},
         UpdateCase{"ProgrammedButNothingThere", UsbForm::Bootloader, ApplicationNeverStarts,
-                   "Scene Updating Progress", 393, true, "Failure Failure FailureLine",
+                   "Scene Progress Note", 392, true, "Failure Failure FailureLine",
                    "Update failed. The firmware was written, but the controller did not start "
                    "it. " WHAT_TO_DO,
                    DeviceState::NoDevice},
+        // A failed run is judged as it returns: its failure shows at once.
         UpdateCase{
             "WrongFinalChecksum", UsbForm::Bootloader, WrongChecksum, "Scene Updating Progress",
-            393, true, "Failure Failure FailureLine",
+            392, true, "Failure Failure FailureLine",
             "Update failed. The checksum did not match: the controller reported 0x07A7, expected "
             "0xF858. " WHAT_TO_DO,
-            DeviceState::ApplicationMode},
+            DeviceState::ApplicationMode, true},
         // Two syncs unanswered: position 2, then one more as the run gives up.
         UpdateCase{"ConnectionFailed", UsbForm::Bootloader, NoReplyAtAll, "Scene Updating Progress",
                    3, true, "Failure Failure FailureLine",
                    "Update failed. The controller did not answer. " WHAT_TO_DO,
-                   DeviceState::BootloaderReady},
+                   DeviceState::BootloaderReady, true},
         UpdateCase{"DamagedReplies", UsbForm::Bootloader, DamagedReplies, "Scene Updating Progress",
                    32, true, "Failure Failure FailureLine",
                    "Update failed. The controller's replies were damaged. " WHAT_TO_DO,
-                   DeviceState::BootloaderReady},
+                   DeviceState::BootloaderReady, true},
+        // A pulled controller is out already: its steps start from plugging it in.
         UpdateCase{"UnpluggedMidTransfer", UsbForm::Bootloader, UnpluggedMidTransfer,
                    "Scene Updating Progress", 32, true, "Failure Failure FailureLine",
-                   "Update failed. The controller was unplugged. " WHAT_TO_DO,
+                   "Update failed. The controller was unplugged. Hold Reset while plugging the "
+                   "controller in, then press Update again.",
                    DeviceState::NoDevice, true},
-        // The bootloader went unnoticed: the button stays, no frames run, the bar went again.
-        UpdateCase{"BootloaderNotFound", UsbForm::Bootloader, UnplugUnseen, "Scene Updating Update",
-                   0, false, "Failure Failure FailureLine Update",
+        // The bootloader went unnoticed: the button went at the press, no frames run, the bar
+        // went again.
+        UpdateCase{"BootloaderNotFound", UsbForm::Bootloader, UnplugUnseen, "Scene Updating", 0,
+                   false, "Failure Failure FailureLine",
                    "Update failed. No controller in update mode was found. " WHAT_TO_DO,
-                   DeviceState::NoDevice}),
+                   DeviceState::NoDevice, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {
@@ -215,7 +241,10 @@ TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {
         // A slow receiver, so that the run lasts several frames.
         rig.controller.SetReplyLatency(milliseconds(10));
         std::vector<std::string> frames;
-        rig.OnTick(FlowTimer::Animation, [&] { frames.push_back(Describe(flow.Shown())); });
+        // The erase's note may come and go meanwhile (the notes have their own test).
+        rig.OnTick(FlowTimer::Animation, [&] {
+            frames.push_back(std::regex_replace(Describe(flow.Shown()), std::regex(" Note$"), ""));
+        });
         flow.PressUpdate();
         EXPECT_EQ(rig.TimerInterval(FlowTimer::Animation), row.pace);
         ASSERT_GE(frames.size(), 5u);
@@ -224,6 +253,25 @@ TEST(UpdateBusyFrames, RunAtTheLastIdleScreensPace) {
                 << i;
         }
     }
+}
+
+// A second update starts from an empty bar, not from where the last one left it, and without
+// the button.
+TEST(UpdateBar, ASecondRunStartsEmpty) {
+    FlowRig rig(UsbForm::Bootloader);
+    UpdaterFlow& flow = rig.Start();
+    flow.PressUpdate();
+    ASSERT_EQ(flow.Shown().progress, flow.Shown().progressMaximum);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::ApplicationMode; }));
+    rig.controller.Unplug();
+    rig.controller.PlugBootloader();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::BootloaderReady; }));
+    const std::size_t from = rig.shown.size();
+    flow.PressUpdate();
+    ASSERT_LT(from + 1, rig.shown.size());
+    EXPECT_EQ(rig.shown[from].progress, 0);
+    EXPECT_FALSE(rig.shown[from].updateShown);
+    EXPECT_EQ(rig.shown[from + 1].progress, progress_at::BootloaderOpened);
 }
 
 /// Runs `action` at the view's next turn once the run is mid-transfer (its messages pumped).
@@ -264,30 +312,6 @@ TEST(UpdateShield, PressesAndNoticesDuringTheRunLeaveItAlone) {
     }
 }
 
-TEST(UpdateShield, CloseDuringTheRunWaitsForTheEndCommand) {
-    FlowRig rig(UsbForm::Bootloader);
-    UpdaterFlow& flow = rig.Start();
-    std::optional<bool> closeAllowed;
-    DuringTransfer(rig, [&] { closeAllowed = flow.RequestClose(); });
-
-    flow.PressUpdate();
-
-    EXPECT_EQ(closeAllowed, false) << "put off until the end command";
-    EXPECT_TRUE(rig.windowClosed);
-    EXPECT_EQ(flow.State().phase, Phase::Closed);
-    EXPECT_EQ(CountPackets(rig.controller, IspCommand::UpdateAprom), 1u) << "the transfer went on";
-    EXPECT_EQ(rig.controller.Packets().back().packet[0],
-              static_cast<std::uint8_t>(IspCommand::RunAprom));
-    EXPECT_TRUE(flow.Link().deviceHandle.IsEmpty());
-    for (FlowTimer timer : {FlowTimer::Animation, FlowTimer::ResultDue, FlowTimer::BackToDevice}) {
-        EXPECT_FALSE(rig.TimerActive(timer));
-    }
-    // What was still on its way finds it closed.
-    rig.controller.Unplug();
-    rig.RunFor(Designed.resultDue);
-    EXPECT_EQ(Describe(flow.Shown()).rfind("Updating", 0), 0u) << Describe(flow.Shown());
-}
-
 // A press on any result screen starts a run that supersedes the last result; afterwards the
 // flow still follows plugs and unplugs.
 TEST(FlowResultPress, RetryFromBootloaderNotFoundThenPlugAndUnplug) {
@@ -299,10 +323,10 @@ TEST(FlowResultPress, RetryFromBootloaderNotFoundThenPlugAndUnplug) {
         rig.controller.Unplug();
         flow.PressUpdate();  // the unplug went unseen: "bootloader not found"
         ASSERT_EQ(flow.State().phase, Phase::ResultDue);
-        ASSERT_TRUE(flow.Shown().updateShown && flow.Shown().updateEnabled);
+        ASSERT_FALSE(flow.Shown().updateShown) << "the button went with the press";
         if (at == PressAt::ResultShown) {
             ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::Idle; }));
-            ASSERT_EQ(Describe(flow.Shown()), "Failure Failure FailureLine Update");
+            ASSERT_EQ(Describe(flow.Shown()), "Failure Failure FailureLine");
             ASSERT_TRUE(rig.TimerActive(FlowTimer::BackToDevice));
         }
 
@@ -360,9 +384,12 @@ TEST(FlowResultPress, OldResultNeverActsDuringTheNewRun) {
             << "the new run outlasts the old result's wait";
         ASSERT_EQ(CountPackets(rig.controller, IspCommand::UpdateAprom), 1u)
             << "the retry found the bootloader and programmed";
-        for (std::size_t i = shownBefore; i < rig.shown.size(); ++i) {
+        // The run's screens, then the wait for the application as the run returned.
+        ASSERT_LT(shownBefore, rig.shown.size());
+        for (std::size_t i = shownBefore; i + 1 < rig.shown.size(); ++i) {
             EXPECT_EQ(rig.shown[i].strip, Strip::Updating) << Describe(rig.shown[i]);
         }
+        EXPECT_EQ(rig.shown.back().note, note_words::CheckingRestart);
         EXPECT_FALSE(timerActiveMidRun);
         EXPECT_EQ(flow.State().phase, Phase::ResultDue);
         EXPECT_TRUE(flow.Link().deviceHandle.IsEnded()) << "the run's handle was left alone";
@@ -403,18 +430,14 @@ TEST(FlowResultPress, UnplugDuringTheResultReturnsToTheRightScreen) {
 }
 
 // During the result's pause the view's messages keep flowing, but the flow acts on none of
-// them: a notice, a press, a tick and a close all take effect as it ends (before the result's own
-// return to the device's screen), the close last of all and with nothing run after it.
+// them: a notice, a press and a tick take effect as it ends (before the result's own return to
+// the device's screen). A close has its own rule (FlowCloseDuringUpdate).
 TEST(FlowResultPause, ActsOnNothingUntilItEnds) {
     struct Row {
         const char* name;
         void (*action)(FlowRig&);
         // What holds as soon as the pause is over.
         bool (*afterPause)(FlowRig&, std::size_t packetsBefore);
-    };
-    const auto closed = [](FlowRig& r, std::size_t packetsBefore) {
-        return r.windowClosed && r.flow->State().phase == Phase::Closed &&
-               r.controller.Packets().size() == packetsBefore;
     };
     for (const Row& row : {
              Row{"a removal notice", [](FlowRig&r) { r.controller.Unplug(); },
@@ -428,13 +451,6 @@ TEST(FlowResultPause, ActsOnNothingUntilItEnds) {
                  [](FlowRig&r, std::size_t) {
                      return r.IdleScreen() == DeviceState::BootloaderReady;
                  }},
-             Row{"a close", [](FlowRig&r) { EXPECT_FALSE(r.flow->RequestClose()); }, closed},
-             Row{"a press, then a close",
-                 [](FlowRig&r) {
-                     r.flow->PressUpdate();
-                     EXPECT_FALSE(r.flow->RequestClose());
-                 },
-                 closed},
          }) {
         SCOPED_TRACE(row.name);
         FlowRig rig(UsbForm::Bootloader, Notices::Live, ResultOutlastsPause);
@@ -455,40 +471,113 @@ TEST(FlowResultPause, ActsOnNothingUntilItEnds) {
         ASSERT_TRUE(rig.RunUntil([&] { return result.pauseOverAt.count() >= 0; }));
         EXPECT_EQ(result.pauseOverAt - result.shownAt, Designed.resultPause);
         EXPECT_TRUE(row.afterPause(rig, packetsBefore)) << Describe(flow.Shown());
-        rig.RunFor(ResultOutlastsPause.backToDevice * 2);
-        if (rig.windowClosed) {
-            EXPECT_FALSE(rig.TimerActive(FlowTimer::BackToDevice)) << "nothing runs after it";
-            EXPECT_EQ(Describe(flow.Shown()), "Failure Failure FailureLine");
+    }
+}
+
+// A close during an update is answered at once, on screen and to readers; the window closes
+// once the controller has been told the update ended and the result has been up a moment. A
+// controller that has stopped answering is not waited out: the connection ends at the next
+// wait slice, the end command goes out, and the run is recorded as stopped.
+TEST(FlowCloseDuringUpdate, IsAnsweredAtOnceAndClosesAfterTheResult) {
+    struct Row {
+        const char* name;
+        bool dead;           // the controller stops answering at packet 40
+        const char* result;  // the result that shows before the window closes
+        microseconds closeToGoneAtMost;
+    };
+    for (const Row& row : {
+             // The transfer goes on to its end, then the application is looked for often.
+             Row{"answering", false, "Success Success", microseconds(std::chrono::seconds(3))},
+             Row{"not answering", true, "Failure Failure FailureLine",
+                 microseconds(milliseconds(1500))},
+         }) {
+        SCOPED_TRACE(row.name);
+        FlowRig rig(UsbForm::Bootloader);
+        UpdaterFlow& flow = rig.Start();
+        if (row.dead) rig.controller.InjectFault(Fault(SimFault::NoReply, 40, true));
+        ResultLog result(rig);
+        std::optional<bool> closeAllowed;
+        std::string noteAtOnce;
+        microseconds closedAt{-1};
+        rig.controller.SetResponseHook([&](const PacketRecord& packet, PacketResponse&) {
+            if (packet.ordinal != 40) return;
+            rig.Post([&] {
+                closedAt = rig.clock.Now();
+                closeAllowed = flow.RequestClose();
+                noteAtOnce = flow.Shown().note;
+            });
+        });
+        flow.PressUpdate();
+
+        EXPECT_EQ(closeAllowed, false) << "put off until the end command";
+        EXPECT_EQ(noteAtOnce, note_words::ClosePending) << "said as the close came";
+        EXPECT_EQ(rig.controller.Packets().back().packet[0],
+                  static_cast<std::uint8_t>(IspCommand::RunAprom))
+            << "the end command went out";
+        EXPECT_EQ(CountPackets(rig.controller, IspCommand::UpdateAprom), 1u);
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.windowClosed; }));
+        EXPECT_EQ(flow.State().phase, Phase::Closed);
+        EXPECT_EQ(result.screen, row.result);
+        EXPECT_EQ(result.results, 1);
+        EXPECT_EQ(rig.clock.Now() - result.shownAt, Designed.resultBeforeClose)
+            << "the result stays up a moment";
+        EXPECT_LE(rig.clock.Now() - closedAt, row.closeToGoneAtMost);
+        if (row.dead) {
+            EXPECT_EQ(flow.Shown().failure, FailureReason::NoAnswer);
+        } else {
+            EXPECT_EQ(CountPackets(rig.controller, IspCommand::Continuation) > 300, true)
+                << "the whole image went";
+        }
+        EXPECT_TRUE(flow.Link().deviceHandle.IsEmpty());
+        for (FlowTimer timer :
+             {FlowTimer::Animation, FlowTimer::ResultDue, FlowTimer::BackToDevice}) {
+            EXPECT_FALSE(rig.TimerActive(timer));
         }
     }
 }
 
-// A receiver that stops answering mid-transfer: the 20 s wait keeps handling the view's
-// messages (a close asked for in it is seen in it) and the close takes effect right after the
-// end command.
-TEST(FlowDeadDevice, CloseAskedForMidWaitClosesAfterTheEndCommand) {
-    FlowRig rig(UsbForm::Bootloader);
-    UpdaterFlow& flow = rig.Start();
-    rig.controller.InjectFault(Fault(SimFault::NoReply, 40, true));
-    microseconds silentFrom{-1};
-    microseconds closeSeenAt{-1};
-    rig.controller.SetResponseHook([&](const PacketRecord& packet, PacketResponse&) {
-        if (packet.ordinal != 40) return;
-        silentFrom = rig.clock.Now();
-        rig.Post([&] {
-            closeSeenAt = rig.clock.Now();
-            EXPECT_FALSE(flow.RequestClose());
-        });
-    });
-    flow.PressUpdate();
-
-    ASSERT_GE(silentFrom.count(), 0);
-    EXPECT_LE(closeSeenAt - silentFrom, microseconds(IspWaitSlice))
-        << "the wait handled the close within a slice";
-    EXPECT_EQ(rig.controller.Packets().back().packet[0],
-              static_cast<std::uint8_t>(IspCommand::RunAprom));
-    EXPECT_TRUE(rig.windowClosed) << "closed as the run returned";
-    EXPECT_EQ(flow.State().phase, Phase::Closed);
+// A close after the run: while the application is awaited it is said at once and the result
+// follows as soon as the application is back; on the result it waits until the result has been
+// up a moment, and not longer.
+TEST(FlowCloseDuringUpdate, AfterTheRunWaitsOnlyForTheResult) {
+    struct Row {
+        const char* name;
+        bool onResult;
+        milliseconds after;  // after the run returned, or after the result showed
+        bool allowedAtOnce;
+        milliseconds resultToGone;
+    };
+    const milliseconds moment = Designed.resultBeforeClose;
+    for (const Row& row : {
+             Row{"awaiting the application", false, milliseconds(10), false, moment},
+             Row{"early on the result", true, moment / 4, false, moment},
+             Row{"late on the result", true, moment * 2, true, moment * 2},
+         }) {
+        SCOPED_TRACE(row.name);
+        FlowRig rig(UsbForm::Bootloader);
+        UpdaterFlow& flow = rig.Start();
+        ResultLog result(rig);
+        flow.PressUpdate();
+        const auto runEnded = rig.clock.Now();
+        if (row.onResult) {
+            ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::ResultPause; }));
+        }
+        rig.RunFor(row.after);
+        const bool allowed = flow.RequestClose();
+        EXPECT_EQ(allowed, row.allowedAtOnce);
+        if (!row.onResult) {
+            EXPECT_EQ(flow.Shown().note, note_words::ClosePending);
+        }
+        if (!allowed) {
+            ASSERT_TRUE(rig.RunUntil([&] { return rig.windowClosed; }));
+        }
+        EXPECT_EQ(result.screen, "Success Success");
+        EXPECT_EQ(rig.clock.Now() - result.shownAt, row.resultToGone);
+        if (!row.onResult) {
+            EXPECT_LT(result.shownAt - runEnded, microseconds(Designed.resultDue / 2))
+                << "the application was looked for often";
+        }
+    }
 }
 
 }  // namespace

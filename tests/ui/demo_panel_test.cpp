@@ -57,8 +57,26 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoFaults,
                                          FaultCase{"DeadDevice", DemoFault::DeadDevice, false,
                                                    false, DeviceState::BootloaderReady},
                                          FaultCase{"WrongChecksum", DemoFault::WrongChecksum, false,
-                                                   false, DeviceState::ApplicationMode}),
+                                                   false, DeviceState::ApplicationMode},
+                                         FaultCase{"DamagedReplies", DemoFault::DamagedReplies,
+                                                   false, true, DeviceState::BootloaderReady},
+                                         // The bootloader left; its application never came.
+                                         FaultCase{"NotStarted", DemoFault::NotStarted, false,
+                                                   false, DeviceState::NoDevice}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Closing the panel closes the updater with it: the two are one demo.
+TEST(DemoPanelClose, ClosesTheUpdater) {
+    WindowRig rig(UsbForm::Absent);
+    DemoPanel panel(rig.controller, &rig.backend, &rig.liveNotices);
+    UpdaterWindow& window = rig.Start();
+    panel.CloseWith(window);
+    panel.show();
+    ASSERT_TRUE(window.isVisible());
+    panel.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::Closed);
+}
 
 // The panel's "Not allowed" choice: the window says so in place of the plug-in picture, and
 // leaves that screen when the choice is taken back.

@@ -25,10 +25,9 @@ struct ScreenCase {
 };
 
 constexpr ScreenCase Cases[] = {
-    {{1024, 768}, false, PanelSide::Over},
+    {{800, 600}, false, PanelSide::Over},   {{1024, 768}, false, PanelSide::Over},
     {{1280, 800}, false, PanelSide::Over},  // 315 + 480 fit, but not with a title bar
-    {{1366, 768}, false, PanelSide::Over},
-    {{1400, 900}, true, PanelSide::Left},
+    {{1366, 768}, false, PanelSide::Over},  {{1400, 900}, true, PanelSide::Left},
     {{1920, 1080}, true, PanelSide::Right},
 };
 

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "device/hid_device_finder.h"
 #include "isp/packet.h"
@@ -35,7 +40,10 @@ TEST(WindowDesign, BuildsTheWidgetsOfTheDesignTable) {
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window.windowTitle(), EmbeddedFirmwareCaption().data());
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(UpdateButton(window)->geometry(), ToQRect(UpdateButtonDesign.place));
+    // The button's face is the design's; its focus ring lies around it.
+    EXPECT_EQ(UpdateButton(window)->geometry().marginsRemoved(
+                  QMargins(FocusMarkWidth, FocusMarkWidth, FocusMarkWidth, FocusMarkWidth)),
+              ToQRect(UpdateButtonDesign.place));
     EXPECT_EQ(UpdateButton(window)->text(), "Update");
     EXPECT_EQ(ProgressBar(window)->geometry(), ToQRect(ProgressBarDesign.place));
     EXPECT_EQ(ProgressBar(window)->maximum(), 550);
@@ -135,16 +143,19 @@ const QString WhatToDo =
 INSTANTIATE_TEST_SUITE_P(
     Window, WindowScreen,
     testing::Values(
-        // Only the background until the first frame: nothing to tell yet.
-        ScreenCase{"NothingAttached", UsbForm::Absent, true, nullptr, "background", "", ""},
+        // The first frame with the window: never the background alone.
+        ScreenCase{"NothingAttached", UsbForm::Absent, true, nullptr, "background plugIn1",
+                   "readerWords",
+                   "Press and hold the Reset button on the underside of the controller while "
+                   "connecting the USB."},
         ScreenCase{"NothingAttachedFirstFrame", UsbForm::Absent, true, FirstFrame,
                    "background plugIn1", "readerWords",
-                   "Press and hold the Reset button on the underside of the receiver while "
+                   "Press and hold the Reset button on the underside of the controller while "
                    "connecting the USB."},
         ScreenCase{"Application", UsbForm::Application, true, nullptr,
                    "background applicationRunning1", "readerWords",
                    "The controller is running its application. Press and hold the Reset button "
-                   "on the underside of the receiver while connecting the USB."},
+                   "on the underside of the controller while connecting the USB."},
         ScreenCase{"BootloaderReady", UsbForm::Bootloader, true, nullptr,
                    "background bootloaderReady readyStrip updateButton", "updateButton",
                    "Ready to update firmware."},
@@ -159,10 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"Failure", UsbForm::Bootloader, true, FailingUpdate,
                    "background failure failureStrip failureLine", "readerWords",
                    "Update failed. The controller did not answer." + WhatToDo},
-        // The button stays where the run never found the receiver; the focus goes to the
-        // failure's words, which it does not say, and Tab brings it back.
+        // The button went with the press, also where the run never found the receiver.
         ScreenCase{"BootloaderNotFound", UsbForm::Bootloader, true, UpdateWithTheReceiverGone,
-                   "background failure failureStrip failureLine updateButton", "readerWords",
+                   "background failure failureStrip failureLine", "readerWords",
                    "Update failed. No controller in update mode was found." + WhatToDo}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -202,6 +212,76 @@ TEST(WindowKeyboard, UpdateButtonHasTheFocusAndTakesEnter) {
     ASSERT_FALSE(rig.controller.Packets().empty());
     EXPECT_EQ(rig.controller.Packets().back().packet[0],
               static_cast<std::uint8_t>(IspCommand::RunAprom));
+}
+
+// Escape and Ctrl+Q close the window as its close button does.
+TEST(WindowKeyboard, EscapeAndControlQClose) {
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_Q)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        WindowRig rig(UsbForm::Bootloader);
+        UpdaterWindow& window = rig.Start();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(UpdateButton(window), keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
+    }
+}
+
+double RelativeLuminance(QColor colour) {
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+double Contrast(QColor a, QColor b) {
+    const double lighter = std::max(RelativeLuminance(a), RelativeLuminance(b));
+    const double darker = std::min(RelativeLuminance(a), RelativeLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The focus mark, as drawn: the ring's pixels change by at least 3:1 as the focus comes, and
+// stand out by 3:1 from the window around the button; the face stays the design's size.
+TEST(WindowKeyboard, FocusMarkStandsOut) {
+    WindowRig rig(UsbForm::Bootloader);
+    UpdaterWindow& window = rig.Start();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPushButton* button = UpdateButton(window);
+    const QRect face = ToQRect(UpdateButtonDesign.place);
+    // Mid top edge, in the ring; and just outside the button, on the window.
+    const QPoint ring(face.center().x(), face.top() - FocusMarkWidth / 2 - 1);
+    const QPoint around(face.center().x(), face.top() - FocusMarkWidth - 3);
+    const auto pixel = [&](QPoint at) { return window.grab().toImage().pixelColor(at); };
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
+    const QColor focused = pixel(ring);
+    const QColor window_ = pixel(around);
+    button->clearFocus();
+    const QColor unfocused = pixel(ring);
+    EXPECT_GE(Contrast(focused, unfocused), 3.0)
+        << focused.name().toStdString() << " against " << unfocused.name().toStdString();
+    EXPECT_GE(Contrast(focused, window_), 3.0)
+        << focused.name().toStdString() << " against " << window_.name().toStdString();
+    EXPECT_GE(button->width(), face.width());
+    EXPECT_GE(button->height(), face.height());
+}
+
+// Docks tie the window to its menu entry by its class and application id: those of the desktop
+// entry the package installs.
+TEST(WindowIdentity, MatchesTheDesktopEntry) {
+    WindowRig rig(UsbForm::Absent);
+    rig.Start();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.firmware_updater.FirmwareUpdater");
+    QFile entry(QStringLiteral(UPDATER_SOURCE_DIR "/dist/linux/%1.desktop")
+                    .arg(QGuiApplication::desktopFileName()));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    const QString text = QString::fromUtf8(entry.readAll());
+    // Qt on X11 takes the class from the application's name.
+    EXPECT_TRUE(text.contains("\nStartupWMClass=" + QCoreApplication::applicationName() + "\n"))
+        << QCoreApplication::applicationName().toStdString();
 }
 
 // The whole way through Qt's timers: the result shows while the window's own event loop runs
@@ -253,6 +333,7 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     auto rig = std::make_unique<WindowRig>(UsbForm::Bootloader);
     UpdaterWindow& window = rig->Start();
     bool closedMidRun = true;
+    QString lineAtOnce;
     rig->controller.SetResponseHook([&](const PacketRecord& packet, PacketResponse&) {
         if (packet.ordinal != 40) return;
         QMetaObject::invokeMethod(
@@ -260,6 +341,8 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
             [&] {
                 window.close();
                 closedMidRun = !window.isVisible();
+                // Said on screen as the close comes, not once the run is over.
+                if (FailureLine(window)->isVisible()) lineAtOnce = FailureLine(window)->text();
             },
             Qt::QueuedConnection);
     });
@@ -267,7 +350,12 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     UpdateButton(window)->click();
 
     EXPECT_FALSE(closedMidRun);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(lineAtOnce, QString::fromUtf8(note_words::ClosePending.data(),
+                                            static_cast<int>(note_words::ClosePending.size())));
+    // The result shows a moment, then the window goes.
+    WAIT_UNTIL(window.Flow().State().phase == FlowState::Phase::ResultPause);
+    EXPECT_EQ(VisibleParts(window), "background success successStrip");
+    WAIT_UNTIL(!window.isVisible());
     EXPECT_EQ(rig->controller.Packets().back().packet[0],
               static_cast<std::uint8_t>(IspCommand::RunAprom));
     EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());

@@ -45,7 +45,9 @@ QString VisibleParts(const UpdaterWindow& window) {
 }
 
 std::optional<DeviceState> IdleScreen(const UpdaterWindow& window) {
-    const QString parts = VisibleParts(window);
+    QString parts = VisibleParts(window);
+    // A device screen may carry the last result's line; a failure's is no device screen.
+    if (!window.Flow().Shown().failure) parts.remove(QStringLiteral(" failureLine"));
     const QTimer* animation = window.TimerOf(FlowTimer::Animation);
     const auto interval = animation->intervalAsDuration();
     if (parts == "background bootloaderReady readyStrip updateButton" && !animation->isActive()) {
@@ -55,9 +57,9 @@ std::optional<DeviceState> IdleScreen(const UpdaterWindow& window) {
         animation->isActive() && interval == TestTimings.applicationFrame) {
         return DeviceState::ApplicationMode;
     }
-    const bool noDeviceFrame = parts == "background" || parts == "background plugIn1" ||
-                               parts == "background plugIn2" || parts == "background plugIn3" ||
-                               parts == "background plugIn4";
+    // Never the background alone: a blank frame is no screen.
+    const bool noDeviceFrame = parts == "background plugIn1" || parts == "background plugIn2" ||
+                               parts == "background plugIn3" || parts == "background plugIn4";
     if (noDeviceFrame && animation->isActive() && interval == TestTimings.noDeviceFrame) {
         return DeviceState::NoDevice;
     }

@@ -336,12 +336,58 @@ TEST(WindowClose, CloseDuringTheRunWaitsForTheEndCommand) {
     PressUpdate(rig);
 
     EXPECT_FALSE(closedMidRun);
-    EXPECT_EQ(window.Handle(), nullptr) << "the window outlived its run";
+    // Said at once; the result then shows a moment before the window goes.
+    EXPECT_NE(window.Handle(), nullptr);
+    // The program's own loop, until the window's quit (0) or, failing that, 5 s (1).
+    const UINT_PTR guard =
+        SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+    EXPECT_EQ(RunMessageLoop(), 0) << "the window outlived its result";
+    KillTimer(nullptr, guard);
+    EXPECT_EQ(window.Handle(), nullptr);
+    EXPECT_EQ(window.Flow().Shown().scene, Scene::Success);
     EXPECT_EQ(rig.controller.Packets().back().packet[0],
               static_cast<std::uint8_t>(IspCommand::RunAprom));
     EXPECT_TRUE(window.Flow().Link().deviceHandle.IsEmpty());
-    MSG quit;
-    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit posted";
+}
+
+// Escape and Ctrl+Q, typed on the button, close the window through the program's own loop.
+TEST(WindowKeys, EscapeAndControlQClose) {
+    struct Row {
+        const char* name;
+        WPARAM key;
+        bool control;
+    };
+    for (const Row& row : {Row{"Escape", VK_ESCAPE, false}, Row{"Ctrl+Q", 'Q', true}}) {
+        SCOPED_TRACE(row.name);
+        Rig rig(UsbForm::Bootloader);
+        Win32UpdaterWindow& window = rig.Start();
+        ASSERT_TRUE(
+            PumpUntil(rig.controller, [&] { return GetFocus() == rig.Control(UpdateButtonId); }));
+        BYTE keys[256]{};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = row.control ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageW(rig.Control(UpdateButtonId), WM_KEYDOWN, row.key, 1);
+        // A key that closes nothing must not hang the test: the loop ends in 3 s regardless.
+        const UINT_PTR guard =
+            SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+        EXPECT_EQ(RunMessageLoop(), 0) << "the key closed nothing";
+        KillTimer(nullptr, guard);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+        EXPECT_EQ(window.Handle(), nullptr);
+        EXPECT_EQ(window.Flow().State().phase, FlowState::Phase::Closed);
+    }
+}
+
+// A window that may wait long for a receiver can be put away.
+TEST(WindowFrame, CanBeMinimised) {
+    Rig rig(UsbForm::Absent);
+    Win32UpdaterWindow& window = rig.Start();
+    EXPECT_NE(GetWindowLongW(window.Handle(), GWL_STYLE) & WS_MINIMIZEBOX, 0);
+    EXPECT_EQ(GetWindowLongW(window.Handle(), GWL_STYLE) & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    ShowWindow(window.Handle(), SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(window.Handle()));
 }
 
 TEST(WindowSingle, ALaterStartBringsTheMarkedWindowForwardAndIsToldToExit) {

@@ -2,6 +2,7 @@
 // `--screenshots DIR` walks through every screen, saves each as a PNG in DIR and quits.
 #include <QApplication>
 #include <QDir>
+#include <QWindow>
 
 #include "language/language_option.h"
 #include "language/preferred_languages.h"
@@ -39,10 +40,17 @@ int main(int argc, char* argv[]) {
     fu::OpenPanelBeside(panel, windowFrame);
     window.show();
     panel.show();
+    // Where no side has room the panel lies over the window: as the window's companion it stays
+    // above it, so that it is never hidden under the window it drives.
+    if (panel.windowHandle() && window.windowHandle()) {
+        panel.windowHandle()->setTransientParent(window.windowHandle());
+    }
     // The updater is the window a user, and a screen reader, starts in; the panel is beside it.
     window.activateWindow();
-    // Closing the updater ends the demo; the panel alone is no program.
+    // Closing either ends the demo: the panel closes the updater, and the updater's close (put
+    // off during a run) is the end.
     panel.setAttribute(Qt::WA_QuitOnClose, false);
+    panel.CloseWith(window);
 
     const QStringList arguments = QApplication::arguments();
     const qsizetype flag = arguments.indexOf(QStringLiteral("--screenshots"));

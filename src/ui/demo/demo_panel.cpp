@@ -1,5 +1,6 @@
 #include "ui/demo/demo_panel.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,13 +47,12 @@ DemoPanel::DemoPanel(SimulatedController& controller, SimBackend* backend, SimNo
     layout->addWidget(notAllowed_);
     notAllowed_->setEnabled(backend_ != nullptr);
     notAllowed_->setAccessibleDescription(
-        QStringLiteral("This account may not open the receiver, as without the udev rule"));
+        QStringLiteral("This account may not open the controller, as without the udev rule"));
 
     auto* faultRow = new QFormLayout;
     faultChoice_ = new QComboBox(this);
     faultChoice_->setObjectName(QStringLiteral("FaultChoice"));
-    for (const DemoFault fault : {DemoFault::None, DemoFault::DamagedReply, DemoFault::DeadDevice,
-                                  DemoFault::WrongChecksum}) {
+    for (const DemoFault fault : DemoFaultChoices) {
         faultChoice_->addItem(ToQString(demo_words::FaultName(fault)),
                               QVariant::fromValue(int(fault)));
     }
@@ -113,6 +113,11 @@ void DemoPanel::ShowForm() {
         return;
     }
     formLabel_->setText(ToQString(demo_words::FormLine(controller_.Form())));
+}
+
+void DemoPanel::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (updater_ != nullptr) updater_->close();
 }
 
 }  // namespace fu

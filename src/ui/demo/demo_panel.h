@@ -30,8 +30,15 @@ class DemoPanel final : public QWidget {
     /// Toggles whether this account may open the receiver, and raises a device notice as a
     /// replug after a change of rights would.
     void ToggleNotAllowed();
+    /// The panel and `updater` are one demo: closing the panel closes `updater` (put off during
+    /// a run, as any close), which ends the demo. `updater` must outlive the panel.
+    void CloseWith(QWidget& updater) { updater_ = &updater; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    QWidget* updater_ = nullptr;
     /// Arms the chosen fault for the packets of the next update.
     void ArmFault();
     /// Takes the account's rights to the receiver away while the button is down.

@@ -17,53 +17,11 @@ constexpr std::chrono::minutes TourLimit{2};
 
 ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, const QDir& directory)
     : window_(window), panel_(panel), directory_(directory) {
-    const auto nothing = [] {};
-    const auto press = [this] {
-        QTimer::singleShot(0, window_.findChild<QPushButton*>(QStringLiteral("updateButton")),
-                           &QPushButton::click);
-    };
     // The window's screens as the art catalogue lists them, in its order, each with what brings
     // it up; the catalogue's other platform's screens and single pictures are not the window's.
     for (const ArtScreen& screen : kArtScreens) {
         if (!screen.sceneFile.empty() || screen.scene == Scene::Blank) continue;
-        const auto shows = [this, screen] {
-            return Shows(screen.scene, screen.frame, screen.strip);
-        };
-        std::function<void()> action = nothing;
-        std::function<bool()> shown = shows;
-        switch (screen.scene) {
-            case Scene::ApplicationRunning:
-                action = [this] { panel_.PlugApplication(); };
-                break;
-            case Scene::BootloaderReady:
-                action = [this] { panel_.PlugBootloader(); };
-                shown = [this, shows] { return shows() && window_.Flow().Shown().updateShown; };
-                break;
-            case Scene::Updating:
-                if (screen.frame == 0) action = press;
-                break;
-            case Scene::Failure:
-                // After the success (whose pause is long enough for a poll to see it), the
-                // application again; then the bootloader, with a fault for the next run.
-                steps_.push_back(
-                    {QString(), nothing, [this] { return Shows(Scene::ApplicationRunning, 0); }});
-                steps_.push_back({QString(),
-                                  [this] {
-                                      panel_.ChooseFault(DemoFault::WrongChecksum);
-                                      panel_.PlugBootloader();
-                                  },
-                                  [this] { return window_.Flow().Shown().updateShown; }});
-                action = press;
-                break;
-            case Scene::NotAllowed:
-                action = [this] { panel_.ToggleNotAllowed(); };
-                break;
-            case Scene::Blank:
-            case Scene::PlugIn:
-            case Scene::Success:
-                break;
-        }
-        steps_.push_back({ToQString(screen.name), std::move(action), std::move(shown)});
+        AddSteps(screen);
     }
     connect(&poll_, &QTimer::timeout, this, &ScreenshotTour::Poll);
     deadline_.setSingleShot(true);
@@ -71,6 +29,69 @@ ScreenshotTour::ScreenshotTour(UpdaterWindow& window, DemoPanel& panel, const QD
         poll_.stop();
         finished_(false);
     });
+}
+
+void ScreenshotTour::AddSteps(const ArtScreen& screen) {
+    const auto nothing = [] {};
+    const auto press = [this] {
+        QTimer::singleShot(0, window_.findChild<QPushButton*>(QStringLiteral("updateButton")),
+                           &QPushButton::click);
+    };
+    const auto shows = [this, screen] { return Shows(screen.scene, screen.frame, screen.strip); };
+    std::function<void()> action = nothing;
+    std::function<bool()> shown = shows;
+    switch (screen.scene) {
+        case Scene::ApplicationRunning:
+            action = [this] { panel_.PlugApplication(); };
+            break;
+        case Scene::BootloaderReady:
+            action = [this] { panel_.PlugBootloader(); };
+            shown = [this, shows] { return shows() && window_.Flow().Shown().updateShown; };
+            break;
+        case Scene::Updating:
+            if (screen.frame == 0) action = press;
+            break;
+        case Scene::Failure:
+            AddStepsBeforeTheFailure();
+            action = press;
+            break;
+        case Scene::NotAllowed:
+            action = [this] { panel_.ToggleNotAllowed(); };
+            break;
+        case Scene::Success:
+            // The wait for the application, after the transfer, in words.
+            steps_.push_back({QStringLiteral("checking-restart"), nothing, [this] {
+                                  return window_.Flow().Shown().note == note_words::CheckingRestart;
+                              }});
+            break;
+        case Scene::Blank:
+        case Scene::PlugIn:
+            break;
+    }
+    steps_.push_back({ToQString(screen.name), std::move(action), std::move(shown)});
+    if (screen.scene != Scene::Failure) return;
+    // Its reason stays on the device's screen after the result.
+    steps_.push_back({QStringLiteral("failure-kept"), nothing, [this] {
+                          const FlowState& state = window_.Flow().State();
+                          return state.phase == FlowState::Phase::Idle &&
+                                 state.screen.scene != Scene::Failure && !state.screen.note.empty();
+                      }});
+}
+
+void ScreenshotTour::AddStepsBeforeTheFailure() {
+    // After the success (whose pause is long enough for a poll to see it), the application
+    // again, saying it is up to date; then the bootloader, with a fault for the next run.
+    steps_.push_back({QStringLiteral("application-updated"), [] {},
+                      [this] {
+                          return Shows(Scene::ApplicationRunning, 0) &&
+                                 !window_.Flow().Shown().note.empty();
+                      }});
+    steps_.push_back({QString(),
+                      [this] {
+                          panel_.ChooseFault(DemoFault::WrongChecksum);
+                          panel_.PlugBootloader();
+                      },
+                      [this] { return window_.Flow().Shown().updateShown; }});
 }
 
 void ScreenshotTour::Start(std::function<void(bool)> finished) {

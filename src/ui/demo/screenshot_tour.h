@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "design/art_catalog.h"
 #include "ui/demo/demo_panel.h"
 #include "ui/updater_window.h"
 
@@ -28,6 +29,9 @@ class ScreenshotTour final : public QObject {
         std::function<bool()> shown;
     };
 
+    /// The steps that bring up `screen` and save it, with the screens that come with it.
+    void AddSteps(const ArtScreen& screen);
+    void AddStepsBeforeTheFailure();
     void Poll();
     void Save(const QString& name);
     /// Whether the window shows `frame` of `scene`, with `strip`.

@@ -52,11 +52,13 @@ struct FaultRow {
     DemoFault fault;
 };
 
-constexpr std::array<FaultRow, 4> FaultRows{{
+constexpr std::array<FaultRow, 6> FaultRows{{
     {NoFaultId, DemoFault::None},
     {DamagedReplyId, DemoFault::DamagedReply},
     {DeadDeviceId, DemoFault::DeadDevice},
     {WrongChecksumId, DemoFault::WrongChecksum},
+    {DamagedRepliesId, DemoFault::DamagedReplies},
+    {NotStartedId, DemoFault::NotStarted},
 }};
 
 constexpr int ClientWidth = 2 * Margin + ColumnWidth;
@@ -107,7 +109,7 @@ DemoPanel::DemoPanel(HINSTANCE instance, SimulatedController& controller, SimBac
     dpi_ = WindowDpi(window_);
     CreateControls();
     LayOut();
-    CheckRadioButton(window_, NoFaultId, WrongChecksumId, NoFaultId);
+    CheckRadioButton(window_, NoFaultId, NotStartedId, NoFaultId);
     AddDialogWindow(window_);
     SetTimer(window_, EventTimerId, static_cast<UINT>(EventInterval.count()), nullptr);
     ShowForm();
@@ -159,6 +161,7 @@ void DemoPanel::LayOut() {
 
 void DemoPanel::OpenBeside(HWND updater) {
     if (window_ == nullptr) return;
+    updater_ = updater;
     const RECT frame = FrameForClient(ScaledForDpi(ClientWidth, dpi_),
                                       ScaledForDpi(ClientHeight, dpi_), PanelStyle, 0, dpi_);
     const PixelSize size{frame.right - frame.left, frame.bottom - frame.top};
@@ -251,8 +254,10 @@ LRESULT DemoPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_CLOSE:
-            // The panel alone is no program: closing it leaves the updater running.
+            // The panel and the updater are one demo: closing the panel closes the updater,
+            // which (put off during a run) ends the demo.
             ShowWindow(window_, SW_HIDE);
+            if (updater_ != nullptr) PostMessageW(updater_, WM_CLOSE, 0, 0);
             return 0;
         case WM_DESTROY:
             KillTimer(window_, EventTimerId);

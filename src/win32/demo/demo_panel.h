@@ -41,6 +41,7 @@ class DemoPanel final {
     SimBackend& backend_;
     SimNoticeWindow& notices_;
     HWND window_ = nullptr;
+    HWND updater_ = nullptr;  // the window closing the panel closes
     HFONT font_ = nullptr;
     int dpi_ = 96;
     DemoFault fault_ = DemoFault::None;

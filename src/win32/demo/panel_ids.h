@@ -12,10 +12,12 @@ inline constexpr int PlugBootloaderId = 12;
 inline constexpr int UnplugId = 13;
 inline constexpr int NotAllowedId = 14;  // a push-like check box
 inline constexpr int FaultGroupId = 20;  // the group box around the fault choices
-/// The fault radio buttons: "None", "A damaged reply", "A dead device", "A wrong final checksum".
+/// The fault radio buttons, one per DemoFaultChoices entry, in its order.
 inline constexpr int NoFaultId = 21;
 inline constexpr int DamagedReplyId = 22;
 inline constexpr int DeadDeviceId = 23;
 inline constexpr int WrongChecksumId = 24;
+inline constexpr int DamagedRepliesId = 25;
+inline constexpr int NotStartedId = 26;
 
 }  // namespace fu
