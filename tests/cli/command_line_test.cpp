@@ -420,6 +420,14 @@ TEST(CommandLineLanguage, MessagesInTheLanguageAskedFor) {
     EXPECT_EQ(none.out.str().find("No controller"), std::string::npos) << none.out.str();
     EXPECT_NE(none.out.str().find("⟦Ñöö çööñţŕööĺĺééŕ"), std::string::npos) << none.out.str();
 
+    // What to do names the command as typed, inside the language's own sentence.
+    CommandLineRig german;
+    EXPECT_EQ(german.Run({"--update", "--language", "de"}), 3);
+    EXPECT_NE(german.out.str().find("Empfänger abziehen, beim Einstecken Reset gedrückt halten und "
+                                    "erneut firmware-updater --update ausführen."),
+              std::string::npos)
+        << german.out.str();
+
     CommandLineRig report;
     EXPECT_EQ(report.Run({"--language", "pseudo", "--report"}), 0);
     EXPECT_EQ(report.out.str().find("⟦"), std::string::npos);

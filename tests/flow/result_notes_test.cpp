@@ -4,6 +4,8 @@
 
 #include "flow_rig.h"
 #include "isp/packet.h"
+#include "language/language_choice.h"
+#include "language/translation.h"
 
 namespace fu {
 namespace {
@@ -166,6 +168,74 @@ TEST(FlowKeptResult, StaysUntilAPressOrAnUnplug) {
             }
         }
     }
+}
+
+// In another language the notes are that language's, and the erase's note still goes with its
+// reply; the kept lines are the language's too.
+TEST(FlowNotes, InTheProgramsLanguage) {
+    struct Row {
+        const char* name;
+        void (*prepare)(FlowRig&);
+        milliseconds erase;
+        DeviceState idle;
+        std::vector<std::string> notes;  // the run's; none looked at for a dead controller
+        std::string kept;
+    };
+    const std::string erasing =
+        "Der Empfänger löscht seinen Speicher. Das kann bis zu 20 Sekunden dauern.";
+    const std::string silent =
+        "Der Empfänger hat noch nicht geantwortet. Es wird weiter "
+        "gewartet, insgesamt bis zu 20 Sekunden.";
+    const std::string checking =
+        "Geschrieben und geprüft. Es wird geprüft, ob der Empfänger "
+        "neu startet. Lassen Sie ihn eingesteckt.";
+    const std::string updated = "Der Empfänger ist aktuell und läuft mit der neuen Firmware.";
+    ASSERT_TRUE(UseLanguage("de"));
+    for (const Row& row : {
+             Row{"a quick erase",
+                 Healthy,
+                 milliseconds(100),
+                 DeviceState::ApplicationMode,
+                 {erasing, checking},
+                 updated},
+             Row{"an erase of 12 s",
+                 Healthy,
+                 milliseconds(12000),
+                 DeviceState::ApplicationMode,
+                 {erasing, silent, checking},
+                 updated},
+             Row{"a dead controller",
+                 DeadController,
+                 milliseconds(100),
+                 DeviceState::BootloaderReady,
+                 {},
+                 "Das letzte Update ist fehlgeschlagen. Der Empfänger hat nicht geantwortet.\n"
+                 "Empfänger abziehen, beim Einstecken Reset gedrückt halten und erneut "
+                 "Aktualisieren drücken."},
+         }) {
+        SCOPED_TRACE(row.name);
+        FlowRig rig(UsbForm::Bootloader);
+        UpdaterFlow& flow = rig.Start();
+        rig.controller.SetEraseLatency(row.erase);
+        row.prepare(rig);
+        std::string noteWhenAnswered = "(not seen)";
+        rig.controller.SetResponseHook([&](const PacketRecord& packet, PacketResponse&) {
+            if (packet.packet[0] == 0 && noteWhenAnswered == "(not seen)") {
+                noteWhenAnswered = flow.Shown().note;
+            }
+        });
+        const std::size_t from = rig.shown.size();
+        flow.PressUpdate();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == row.idle; }));
+        std::vector<std::string> notes = NotesSeen(rig, from);
+        notes.erase(std::remove(notes.begin(), notes.end(), row.kept), notes.end());
+        if (!row.notes.empty()) {
+            EXPECT_EQ(notes, row.notes);
+            EXPECT_EQ(noteWhenAnswered, "") << "the erase's words go with its reply";
+        }
+        EXPECT_EQ(flow.Shown().note, row.kept);
+    }
+    UseLanguage(SourceLanguage);
 }
 
 // The application attached from the start says only what it always said.
