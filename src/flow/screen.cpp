@@ -154,7 +154,7 @@ void SetWords(Screen& screen) {
     const bool busyWithoutStrip = screen.scene == Scene::Updating && screen.strip == Strip::None;
     const std::string_view rest = screen.strip != Strip::None ? StripSpokenWords(screen.strip)
                                   : busyWithoutStrip          ? std::string_view()
-                                                              : Translate(TextOf(screen.scene).spoken);
+                                                     : Translate(TextOf(screen.scene).spoken);
     screen.words = note;
     if (!note.empty() && !rest.empty()) screen.words += ' ';
     screen.words += rest;

@@ -77,8 +77,8 @@ inline constexpr std::string_view NotAnsweredYet =
     Translatable("The controller has not answered yet. Still waiting, up to 20 seconds in all.");
 inline constexpr std::string_view CheckingRestart = Translatable(
     "Written and verified. Checking that the controller restarts. Leave it plugged in.");
-inline constexpr std::string_view ClosePending = Translatable(
-    "The window will close once the controller has been told that the update ended.");
+inline constexpr std::string_view ClosePending =
+    Translatable("The window will close once the controller has been told that the update ended.");
 inline constexpr std::string_view Updated =
     Translatable("The controller is up to date and running its new firmware.");
 /// Before a kept failure's reason and what to do.

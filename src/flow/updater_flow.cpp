@@ -90,8 +90,8 @@ void UpdaterFlow::WaitSlice() {
     const auto quiet = Elapsed(lastProgressAt_, link_.clock.TickCount());
     // Read by the run's stop at the end of this slice: the connection ends at once.
     if (state_.closePending && quiet >= timings_.unansweredBeforeCut) closeCutsRun_ = true;
-    if (quiet >= timings_.notAnsweredYet && state_.screen.note != Translate(note_words::NotAnsweredYet) &&
-        !state_.closePending) {
+    if (quiet >= timings_.notAnsweredYet &&
+        state_.screen.note != Translate(note_words::NotAnsweredYet) && !state_.closePending) {
         SetRunNote(note_words::NotAnsweredYet);
         Publish();
     }
