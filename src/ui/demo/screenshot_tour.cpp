@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "design/art_catalog.h"
+#include "language/translation.h"
 #include "ui/art/qt_text.h"
 
 namespace fu {
@@ -59,9 +60,10 @@ void ScreenshotTour::AddSteps(const ArtScreen& screen) {
             action = [this] { panel_.ToggleNotAllowed(); };
             break;
         case Scene::Success:
-            // The wait for the application, after the transfer, in words.
+            // The wait for the application, after the transfer, in words (the language's).
             steps_.push_back({QStringLiteral("checking-restart"), nothing, [this] {
-                                  return window_.Flow().Shown().note == note_words::CheckingRestart;
+                                  return window_.Flow().Shown().note ==
+                                         Translate(note_words::CheckingRestart);
                               }});
             break;
         case Scene::Blank:
