@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeySequence>
@@ -15,6 +16,22 @@
 
 namespace fu {
 namespace {
+
+// Below this the line is no longer read at arm's length.
+constexpr int SmallestLinePixelSize = 9;
+
+// The design's size, or the largest below it at which `text` wraps inside `box`: a longer
+// language's kept result can need a line more than the box holds.
+QFont FittingLineFont(QFont font, const QString& text, const QSize& box) {
+    for (int pixels = FailureLinePixelSize; pixels >= SmallestLinePixelSize; --pixels) {
+        font.setPixelSize(pixels);
+        const QRect unbounded(0, 0, box.width(), QWIDGETSIZE_MAX);
+        const QRect needed =
+            QFontMetrics(font).boundingRect(unbounded, Qt::AlignHCenter | Qt::TextWordWrap, text);
+        if (needed.height() <= box.height()) break;
+    }
+    return font;
+}
 
 qreal StartUpPixelRatio() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -199,7 +216,11 @@ void UpdaterWindow::Show(const Screen& screen) {
     progressBar_->setVisible(screen.progressShown);
     // The line: a failure's reason, or what is awaited, or how the last update ended.
     const std::string& line = LineWords(screen);
-    if (!line.empty()) failureLine_->setText(ToQString(line));
+    if (!line.empty()) {
+        const QString text = ToQString(line);
+        failureLine_->setFont(FittingLineFont(failureLine_->font(), text, failureLine_->size()));
+        failureLine_->setText(text);
+    }
     failureLine_->setVisible(!line.empty());
 
     // The Update button says the screen's words (a kept result's line, then "ready"), so that

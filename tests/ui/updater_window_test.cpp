@@ -407,5 +407,29 @@ TEST(WindowLanguage, WidgetsPicturesAndReadersWordsInTheLanguage) {
     }
 }
 
+// The failure's line wraps inside its box in every language: at the design's size in English,
+// smaller only where a language needs more lines than the box holds.
+TEST(WindowLanguage, FailureLineFitsItsBox) {
+    for (const char* language : {"en", "de", "ru", "pseudo"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(UseLanguage(language));
+        {
+            WindowRig rig(UsbForm::Bootloader, Notices::Silent);
+            UpdaterWindow& window = rig.Start();
+            // The longest reason: it names two checksums.
+            rig.controller.InjectFault(SimFault::WrongChecksum, 1, true);
+            ResultOfAnUpdate(rig);
+            ASSERT_TRUE(FailureLine(window)->isVisible());
+            const QLabel* line = FailureLine(window);
+            EXPECT_LE(line->heightForWidth(line->width()), line->height())
+                << line->text().toStdString();
+            if (std::string_view(language) == "en") {
+                EXPECT_EQ(line->font().pixelSize(), FailureLinePixelSize);
+            }
+        }
+        UseLanguage(SourceLanguage);
+    }
+}
+
 }  // namespace
 }  // namespace fu
