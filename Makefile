@@ -112,10 +112,11 @@ windows:
 	$(configure-program)
 	cmake --build --preset default --target render-art
 	build/bin/render-art build-windows/art.new
-	mkdir -p build-windows/art
+	build/bin/render-art --layers build-windows/art.new/layers
+	mkdir -p build-windows/art/layers
 	# Only changed pictures are copied, so that an unchanged picture relinks nothing.
-	for f in build-windows/art.new/*; do \
-		cmp -s "$$f" "build-windows/art/$${f##*/}" || cp "$$f" build-windows/art/; done
+	cd build-windows/art.new && for f in *.* layers/*; do \
+		cmp -s "$$f" "../art/$$f" || cp "$$f" "../art/$$f"; done
 	cmake --preset windows -DUPDATER_ART_DIR=$(CURDIR)/build-windows/art
 	cmake --build --preset windows
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "language/translation.h"
 #include "win32/art_resources.h"
 #include "win32/text.h"
 
@@ -83,13 +84,41 @@ ArtDecoder::~ArtDecoder() {
     if (factory_) factory_->Release();
 }
 
-Bitmap ArtDecoder::Decode(HINSTANCE instance, const wchar_t* name) {
-    if (factory_ == nullptr) return {};
-    HRSRC found = FindResourceW(instance, name, MAKEINTRESOURCEW(10));  // RCDATA
+namespace {
+
+// The RCDATA resource `name` of `module`; empty when it has none. It lives as long as the module.
+std::string_view ResourceBytes(HMODULE module, const wchar_t* name) {
+    if (module == nullptr) return {};
+    HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(10));  // RCDATA
     if (found == nullptr) return {};
-    HGLOBAL loaded = LoadResource(instance, found);
-    const DWORD size = SizeofResource(instance, found);
-    auto* bytes = static_cast<BYTE*>(LockResource(loaded));
+    HGLOBAL loaded = LoadResource(module, found);
+    const DWORD size = SizeofResource(module, found);
+    const auto* bytes = static_cast<const char*>(LockResource(loaded));
+    return bytes == nullptr ? std::string_view() : std::string_view(bytes, size);
+}
+
+// The other languages' lettering is the updater's alone (each program carrying it would double
+// the download): a program without it reads it from the updater beside it, as data.
+HMODULE UpdaterBeside(HINSTANCE instance) {
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length = GetModuleFileNameW(instance, path.data(), MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    path.resize(length);
+    std::wstring beside = path.substr(0, path.find_last_of(L"\\/") + 1) + L"firmware-updater.exe";
+    if (CompareStringOrdinal(beside.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
+        return nullptr;
+    }
+    return LoadLibraryExW(beside.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+}  // namespace
+
+Bitmap ArtDecoder::Decode(HMODULE module, const wchar_t* name) {
+    if (factory_ == nullptr) return {};
+    const std::string_view resource = ResourceBytes(module, name);
+    // WIC's stream takes the bytes as writable; it only reads them.
+    auto* bytes = reinterpret_cast<BYTE*>(const_cast<char*>(resource.data()));
+    const auto size = static_cast<DWORD>(resource.size());
     if (bytes == nullptr || size == 0) return {};
 
     ComPointer<IWICStream> stream;
@@ -122,7 +151,9 @@ Bitmap ArtDecoder::Decode(HINSTANCE instance, const wchar_t* name) {
 
 ArtBitmaps::ArtBitmaps() = default;
 
-ArtBitmaps::~ArtBitmaps() = default;
+ArtBitmaps::~ArtBitmaps() {
+    if (updaterBeside_) FreeLibrary(updaterBeside_);
+}
 
 void ArtBitmaps::Load(HINSTANCE instance, int scale) {
     if (instance == instance_ && scale == scale_) return;
@@ -130,6 +161,52 @@ void ArtBitmaps::Load(HINSTANCE instance, int scale) {
     scale_ = scale;
     for (Bitmap& picture : pictures_) picture.Reset();
     tried_.fill(false);
+    for (ArtLettering& lettering : letterings_) lettering = {};
+    letteringTried_.fill(false);
+}
+
+ArtDecoder& ArtBitmaps::Decoder() {
+    if (!decoder_) {
+        // COM stays up for the thread's life: WIC needs it, and under Wine shutting it down
+        // takes seconds for nothing, as the window lives as long as the program.
+        static const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        (void)comStarted;
+        decoder_ = std::make_unique<ArtDecoder>();
+    }
+    return *decoder_;
+}
+
+void ArtBitmaps::ReadLetteringIndexes() {
+    indexesRead_ = true;
+    const std::wstring language = Wide(LetteringIndexName(CurrentLanguage()));
+    std::string_view own = ResourceBytes(instance_, language.c_str());
+    HMODULE module = instance_;
+    if (own.empty() && CurrentLanguage() != "en") {
+        if (!updaterBeside_) updaterBeside_ = UpdaterBeside(instance_);
+        module = updaterBeside_;
+        own = ResourceBytes(module, language.c_str());
+    }
+    indexes_[0] = {module, ReadLetteringIndex(own)};
+    const std::wstring english = Wide(LetteringIndexName("en"));
+    indexes_[1] = {instance_, ReadLetteringIndex(ResourceBytes(instance_, english.c_str()))};
+}
+
+const ArtLettering& ArtBitmaps::Lettering(std::size_t index) {
+    ArtLettering& lettering = letterings_[index];
+    if (letteringTried_[index]) return lettering;
+    letteringTried_[index] = true;
+    if (!indexesRead_) ReadLetteringIndexes();
+    const std::string_view file = WindowsArtFile(PictureDesigns[index]);
+    // Layer by layer, a language's missing one is English's.
+    for (const LetteringIndex& language : indexes_) {
+        for (const LetteringPlace& place : language.places) {
+            if (place.file != file || place.scale != scale_) continue;
+            const std::wstring name = Wide(LayerResourceName(place.layer));
+            lettering = {Decoder().Decode(language.module, name.c_str()), place.left, place.top};
+            if (lettering.layer.Handle()) return lettering;
+        }
+    }
+    return lettering;
 }
 
 const Bitmap& ArtBitmaps::Picture(std::size_t index) {
@@ -140,15 +217,7 @@ const Bitmap& ArtBitmaps::Picture(std::size_t index) {
             // Embedded ready to draw: the first screen needs no image decoder.
             pictures_[index] = LoadBitmapResource(instance_, name.c_str());
         } else {
-            if (!decoder_) {
-                // COM stays up for the thread's life: WIC needs it, and under Wine shutting it
-                // down takes seconds for nothing, as the window lives as long as the program.
-                static const bool comStarted =
-                    SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-                (void)comStarted;
-                decoder_ = std::make_unique<ArtDecoder>();
-            }
-            pictures_[index] = decoder_->Decode(instance_, name.c_str());
+            pictures_[index] = Decoder().Decode(instance_, name.c_str());
         }
     }
     return pictures_[index];

@@ -7,8 +7,10 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "design/design_table.h"
+#include "win32/art_resources.h"
 
 struct IWICImagingFactory;
 
@@ -48,14 +50,24 @@ class ArtDecoder {
     ArtDecoder(const ArtDecoder&) = delete;
     ArtDecoder& operator=(const ArtDecoder&) = delete;
 
-    /// The PNG in RCDATA resource `name`; an empty Bitmap when it is missing or cannot be decoded.
-    Bitmap Decode(HINSTANCE instance, const wchar_t* name);
+    /// The PNG in RCDATA resource `name` of `module`; an empty Bitmap when it is missing or
+    /// cannot be decoded.
+    Bitmap Decode(HMODULE module, const wchar_t* name);
 
   private:
     IWICImagingFactory* factory_ = nullptr;
 };
 
-/// The pictures of PictureDesigns at one scale, each loaded the first time it is drawn.
+/// A picture's lettering in the program's language, laid over its drawing: `left`, `top` in the
+/// picture's pixels at the scale it is drawn at.
+struct ArtLettering {
+    Bitmap layer;
+    int left = 0;
+    int top = 0;
+};
+
+/// The pictures of PictureDesigns at one scale, each loaded the first time it is drawn, and
+/// their lettering in the program's language (CurrentLanguage), else English's.
 class ArtBitmaps {
   public:
     ArtBitmaps();
@@ -65,13 +77,29 @@ class ArtBitmaps {
 
     /// From now on the pictures drawn at `scale` (1 or 2); a change drops the others.
     void Load(HINSTANCE instance, int scale);
+    /// The picture's drawing, without its lettering.
     const Bitmap& Picture(std::size_t index);
+    /// Its lettering; an empty layer when it has none.
+    const ArtLettering& Lettering(std::size_t index);
 
   private:
+    struct LetteringIndex {
+        HMODULE module = nullptr;
+        std::vector<LetteringPlace> places;
+    };
+    ArtDecoder& Decoder();
+    void ReadLetteringIndexes();
+
     HINSTANCE instance_ = nullptr;
     int scale_ = 0;
     std::array<Bitmap, PictureDesigns.size()> pictures_;
     std::array<bool, PictureDesigns.size()> tried_{};
+    std::array<ArtLettering, PictureDesigns.size()> letterings_;
+    std::array<bool, PictureDesigns.size()> letteringTried_{};
+    bool indexesRead_ = false;
+    // The program's language's, then English's.
+    std::array<LetteringIndex, 2> indexes_;
+    HMODULE updaterBeside_ = nullptr;
     std::unique_ptr<ArtDecoder> decoder_;
 };
 

@@ -92,6 +92,19 @@ struct DrawnParts {
     bool operator==(const DrawnParts&) const = default;
 };
 
+// Where a lettering layer lands when its picture, `drawing`, is stretched to `place`.
+RECT LetteringRect(const RECT& place, const Bitmap& drawing, const ArtLettering& lettering) {
+    const auto across = [&](int pixels) {
+        return MulDiv(pixels, place.right - place.left, drawing.Width());
+    };
+    const auto down = [&](int pixels) {
+        return MulDiv(pixels, place.bottom - place.top, drawing.Height());
+    };
+    return {place.left + across(lettering.left), place.top + down(lettering.top),
+            place.left + across(lettering.left + lettering.layer.Width()),
+            place.top + down(lettering.top + lettering.layer.Height())};
+}
+
 std::size_t PictureIndex(const PictureDesign* design) {
     return static_cast<std::size_t>(design - PictureDesigns.data());
 }
@@ -240,8 +253,13 @@ void Win32UpdaterWindow::Compose() {
                                 LineWords(screen), parts.dpi,    FocusRingShown()};
     const auto draw = [&](const PictureDesign* design) {
         if (design == nullptr) return;
-        parts.buffer.Blend(parts.art.Picture(PictureIndex(design)),
-                           ScaledRect(design->place, parts.dpi));
+        const RECT place = ScaledRect(design->place, parts.dpi);
+        const Bitmap& drawing = parts.art.Picture(PictureIndex(design));
+        parts.buffer.Blend(drawing, place);
+        const ArtLettering& lettering = parts.art.Lettering(PictureIndex(design));
+        if (drawing.Width() > 0 && drawing.Height() > 0 && lettering.layer.Handle()) {
+            parts.buffer.Blend(lettering.layer, LetteringRect(place, drawing, lettering));
+        }
     };
     draw(&BackgroundPicture);
     draw(ScenePicture(screen.scene, screen.frame));

@@ -242,23 +242,29 @@ QString LetteredBlock(const QString& attributes, const QString& message, int ind
 
 }  // namespace
 
-QByteArray LetteredSvg(const QByteArray& svg, std::vector<LetteringBlock>* blocks) {
+QByteArray LetteredSvg(const QByteArray& svg, std::vector<LetteringBlock>* blocks,
+                       PictureLayer layer) {
     static const QRegularExpression lettering(
         QStringLiteral("<text(\\s[^>]*lettering:box=[^>]*)>(.*?)</text>"),
         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression root(QStringLiteral("<svg\\s[^>]*>"));
     const QString source = QString::fromUtf8(svg);
-    QString lettered;
+    // The lettering alone keeps only the root element around it: every block is a child of it.
+    const bool drawingKept = layer != PictureLayer::Lettering;
+    QString lettered =
+        drawingKept ? QString() : source.left(root.match(source).capturedEnd()) + QLatin1Char('\n');
     qsizetype at = 0;
     int index = 0;
     for (auto match = lettering.globalMatch(source); match.hasNext(); ++index) {
         const QRegularExpressionMatch found = match.next();
         LetteringBlock block;
-        lettered += source.mid(at, found.capturedStart() - at);
-        lettered += LetteredBlock(found.captured(1), found.captured(2), index, block);
+        if (drawingKept) lettered += source.mid(at, found.capturedStart() - at);
+        const QString lines = LetteredBlock(found.captured(1), found.captured(2), index, block);
+        if (layer != PictureLayer::Drawing) lettered += lines;
         at = found.capturedEnd();
         if (blocks != nullptr) blocks->push_back(std::move(block));
     }
-    lettered += source.mid(at);
+    lettered += drawingKept ? source.mid(at) : QStringLiteral("\n</svg>\n");
     return lettered.toUtf8();
 }
 

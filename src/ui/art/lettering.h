@@ -21,10 +21,15 @@ struct LetteringBlock {
     double fontSize = 0;
 };
 
+/// What LetteredSvg keeps of a picture: all of it, its drawing alone, or its lettering alone (on
+/// nothing, for the Windows edition, which lays a language's lettering over the one drawing).
+enum class PictureLayer { Whole, Drawing, Lettering };
+
 /// `svg` with each lettering block translated (Translate), wrapped at the language's line-break
 /// opportunities (between CJK characters too), made smaller only when wrapping is not enough, and
 /// written as one `<text>` per line inside its box, anchored as the block is. Blocks, if given,
 /// receives each block's layout. Needs the fonts registered (RegisterArtFonts).
-QByteArray LetteredSvg(const QByteArray& svg, std::vector<LetteringBlock>* blocks = nullptr);
+QByteArray LetteredSvg(const QByteArray& svg, std::vector<LetteringBlock>* blocks = nullptr,
+                       PictureLayer layer = PictureLayer::Whole);
 
 }  // namespace fu

@@ -1,6 +1,7 @@
 // render-art: draws every picture of the window, and every screen as the window composes it, to PNG
 // files, so the artwork can be looked at without running the window.
 // Usage: render-art OUTPUT_DIR [--language CODE]
+//        render-art --layers OUTPUT_DIR   the Windows edition's layers (RenderLayers)
 
 #include <QBuffer>
 #include <QColor>
@@ -9,11 +10,13 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
 #include <QSvgRenderer>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -23,7 +26,9 @@
 #include <vector>
 
 #include "design/art_catalog.h"
+#include "language/language_choice.h"
 #include "language/language_option.h"
+#include "language/translation.h"
 #include "ui/art/art_fonts.h"
 #include "ui/art/lettering.h"
 #include "ui/art/qt_text.h"
@@ -217,6 +222,200 @@ void RenderIconSheet(QSvgRenderer& icon, const QDir& output) {
         .save(output.filePath(QStringLiteral("icon-sheet-zoom.png")));
 }
 
+// Lettering is a few solid colours at every coverage: a palette of those colours at evenly spaced
+// alphas, with room for the few pixels where two colours meet, holds it to within a level or two
+// of 255 at a quarter of the bytes.
+class LetteringPalette {
+  public:
+    explicit LetteringPalette(const QImage& straight) {
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < straight.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+            for (int x = 0; x < straight.width(); ++x) ++counts[Visible(row[x])];
+        }
+        if (counts.size() <= 256) {
+            for (const auto& entry : counts) colours_.push_back(entry.first);
+            return;
+        }
+        std::vector<QRgb> inks;
+        for (const auto& [colour, count] : counts) {
+            if (qAlpha(colour) == 255) inks.push_back(colour | 0xff000000U);
+        }
+        constexpr int Outliers = 16;
+        const int levels =
+            std::min(32, (255 - Outliers) / std::max<int>(1, static_cast<int>(inks.size())));
+        colours_.push_back(0);
+        for (QRgb ink : inks) {
+            for (int level = 1; level <= levels; ++level) {
+                colours_.push_back((ink & 0xffffffU) |
+                                   (static_cast<QRgb>(255 * level / levels) << 24));
+            }
+        }
+        // The colours the inks serve worst, most frequent first, get entries of their own.
+        std::vector<std::pair<int, QRgb>> worst;
+        for (const auto& [colour, count] : counts) {
+            if (Distance(colour, colours_[Nearest(colour)]) > 8 * 8)
+                worst.emplace_back(count, colour);
+        }
+        std::sort(worst.rbegin(), worst.rend());
+        for (std::size_t i = 0; i < worst.size() && colours_.size() < 256; ++i) {
+            colours_.push_back(worst[i].second);
+        }
+    }
+
+    // `straight` (ARGB32) as 8-bit indices into the palette.
+    QImage Indexed(const QImage& straight) const {
+        QImage indexed(straight.size(), QImage::Format_Indexed8);
+        indexed.setColorTable(QList<QRgb>(colours_.begin(), colours_.end()));
+        std::map<QRgb, int> chosen;
+        for (int y = 0; y < straight.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+            uchar* out = indexed.scanLine(y);
+            for (int x = 0; x < straight.width(); ++x) {
+                const QRgb colour = Visible(row[x]);
+                auto found = chosen.find(colour);
+                if (found == chosen.end()) found = chosen.emplace(colour, Nearest(colour)).first;
+                out[x] = static_cast<uchar>(found->second);
+            }
+        }
+        return indexed;
+    }
+
+  private:
+    // What a pixel looks like: wholly transparent is one colour.
+    static QRgb Visible(QRgb colour) { return qAlpha(colour) == 0 ? 0 : colour; }
+
+    // Apart as drawn, premultiplied: a faint pixel's colour hardly shows.
+    static int Distance(QRgb a, QRgb b) {
+        const QRgb pa = qPremultiply(a);
+        const QRgb pb = qPremultiply(b);
+        const int channels[] = {qRed(pa) - qRed(pb), qGreen(pa) - qGreen(pb), qBlue(pa) - qBlue(pb),
+                                qAlpha(pa) - qAlpha(pb)};
+        int sum = 0;
+        for (int d : channels) sum = std::max(sum, d * d);
+        return sum;
+    }
+
+    int Nearest(QRgb colour) const {
+        int best = 0;
+        for (int i = 1; i < static_cast<int>(colours_.size()); ++i) {
+            if (Distance(colour, colours_[i]) < Distance(colour, colours_[best])) best = i;
+        }
+        return best;
+    }
+
+    std::vector<QRgb> colours_;
+};
+
+// `lettering` as the smallest PNG that shows it: its palette's indices.
+QImage Compact(const QImage& lettering) {
+    const QImage straight = lettering.convertToFormat(QImage::Format_ARGB32);
+    return LetteringPalette(straight).Indexed(straight);
+}
+
+// The Windows edition's pictures, in layers: each drawing without its lettering, and each
+// language's lettering alone on nothing, cropped to its ink, so that a language costs only its
+// words. index.txt says, a line per language, picture and scale, which layer lies where:
+// "LANGUAGE FILE SCALE LEFT TOP NUMBER", the layer being lettering-NUMBER.png and LEFT, TOP its
+// place in the picture's pixels at that scale. A layer met before (the plug-in frames share one,
+// an untranslated message gives the English one) is written once.
+class LayerWriter {
+  public:
+    explicit LayerWriter(const QDir& output) : output_(output) {}
+
+    bool Add(std::string_view language, const ArtPicture& picture, int pixelRatio,
+             const QImage& lettering) {
+        const QRect ink = InkOf(lettering);
+        if (ink.isEmpty()) return true;
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) ||
+            !Compact(lettering.copy(ink)).save(&buffer, "PNG", 0)) {
+            return false;
+        }
+        auto [found, added] = numbers_.emplace(png, static_cast<int>(numbers_.size()));
+        if (added) {
+            QFile file(output_.filePath(QStringLiteral("lettering-%1.png").arg(found->second)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) return false;
+        }
+        index_ += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                      .arg(ToQString(language), ToQString(picture.name))
+                      .arg(pixelRatio)
+                      .arg(ink.left())
+                      .arg(ink.top())
+                      .arg(found->second);
+        return true;
+    }
+
+    bool WriteIndex() const {
+        QFile file(output_.filePath(QStringLiteral("index.txt")));
+        const QByteArray bytes = index_.toUtf8();
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+  private:
+    // The smallest rectangle holding every pixel that is not wholly transparent.
+    static QRect InkOf(const QImage& image) {
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(row[x]) != 0) ink |= QRect(x, y, 1, 1);
+            }
+        }
+        return ink;
+    }
+
+    QDir output_;
+    std::map<QByteArray, int> numbers_;
+    QString index_;
+};
+
+QImage RenderSvg(const QByteArray& svg, const ArtPicture& picture, int pixelRatio) {
+    QSvgRenderer renderer(svg);
+    QImage canvas = NewCanvas(picture.width, picture.height, pixelRatio);
+    QPainter painter(&canvas);
+    renderer.render(&painter, QRectF(0, 0, picture.width, picture.height));
+    painter.end();
+    return canvas;
+}
+
+bool RenderLayers(const QDir& output) {
+    std::vector<std::pair<const ArtPicture*, QByteArray>> sources;
+    for (const ArtPicture& picture : fu::kArtPictures) {
+        QFile file(ResourcePath(picture));
+        if (picture.name == "icon" || !file.open(QIODevice::ReadOnly)) continue;
+        sources.emplace_back(&picture, file.readAll());
+    }
+    for (const auto& [picture, svg] : sources) {
+        const QByteArray drawing = fu::LetteredSvg(svg, nullptr, fu::PictureLayer::Drawing);
+        for (int pixelRatio : {1, 2}) {
+            const QString suffix = pixelRatio == 1 ? QString() : QStringLiteral("@2x");
+            RenderSvg(drawing, *picture, pixelRatio)
+                .save(output.filePath(ToQString(picture->name).toLower() + suffix + ".png"));
+        }
+    }
+    std::vector<std::string_view> languages{"en"};
+    const auto shipped = fu::ShippedLanguages();
+    languages.insert(languages.end(), shipped.begin(), shipped.end());
+    languages.emplace_back("pseudo");
+    LayerWriter layers(output);
+    for (std::string_view language : languages) {
+        fu::UseLanguage(language);
+        for (const auto& [picture, svg] : sources) {
+            std::vector<fu::LetteringBlock> blocks;
+            const QByteArray lettering = fu::LetteredSvg(svg, &blocks, fu::PictureLayer::Lettering);
+            for (int pixelRatio : {1, 2}) {
+                if (!blocks.empty() && !layers.Add(language, *picture, pixelRatio,
+                                                   RenderSvg(lettering, *picture, pixelRatio))) {
+                    return false;
+                }
+            }
+        }
+    }
+    return layers.WriteIndex();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -225,19 +424,29 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(CountWarnings);
     // English unless asked: what the build makes must not follow the builder's own language.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if ((argc != 2 && argc != 4) || (argc == 4 && !fu::OnlyLanguageOption({argv + 2, argv + 4}))) {
-        std::fprintf(stderr, "usage: render-art OUTPUT_DIR [--language CODE]\n");
+    const bool layered = argc == 3 && arguments[0] == "--layers";
+    if (!layered && ((argc != 2 && argc != 4) ||
+                     (argc == 4 && !fu::OnlyLanguageOption({argv + 2, argv + 4})))) {
+        std::fprintf(stderr,
+                     "usage: render-art OUTPUT_DIR [--language CODE]\n"
+                     "       render-art --layers OUTPUT_DIR\n");
         return 2;
     }
-    fu::UseProgramLanguage({}, arguments);
+    if (!layered) fu::UseProgramLanguage({}, arguments);
     if (!fu::RegisterArtFonts()) {
         std::fprintf(stderr, "render-art: the bundled fonts could not be loaded\n");
         return 1;
     }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const char* folder = layered ? argv[2] : argv[1];
+    const QDir output(QString::fromLocal8Bit(folder));
     if (!output.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "render-art: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "render-art: cannot create %s\n", folder);
         return 1;
+    }
+    if (layered) {
+        const bool written = RenderLayers(output);
+        if (!written) std::fprintf(stderr, "render-art: cannot write the layers in %s\n", folder);
+        return written && warningCount == 0 ? 0 : 1;
     }
 
     Renderers renderers;
