@@ -253,6 +253,16 @@ void BackBuffer::Blend(const Bitmap& picture, const RECT& place) {
     SelectObject(sourceDc_, before);
 }
 
+SIZE BackBuffer::MeasureText(const std::wstring& text, HFONT font, int width) {
+    if (!dc_) return {};
+    HGDIOBJ before = SelectObject(dc_, font);
+    RECT measured{0, 0, width, 0};
+    DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &measured,
+              DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    SelectObject(dc_, before);
+    return {measured.right - measured.left, measured.bottom - measured.top};
+}
+
 void BackBuffer::DrawCentredText(const std::wstring& text, HFONT font, const RECT& place,
                                  COLORREF colour) {
     if (!surface_.Handle()) return;

@@ -115,6 +115,9 @@ class BackBuffer {
     void Resize(int width, int height);
     /// `picture` with its alpha, stretched to `place`.
     void Blend(const Bitmap& picture, const RECT& place);
+    /// The size `text` takes wrapped at `width` pixels in `font`: wider than `width` where a
+    /// word alone is.
+    SIZE MeasureText(const std::wstring& text, HFONT font, int width);
     /// `text` wrapped and centred in `place`.
     void DrawCentredText(const std::wstring& text, HFONT font, const RECT& place, COLORREF colour);
     /// A ring `width` pixels wide around `inner`, outside it.

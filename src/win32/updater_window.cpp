@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr LayoutRect FailureLinePlace = FailureLineDesign.place;
 constexpr int ButtonFontPixelSize = 11;
+// Below this the line is no longer read at arm's length.
+constexpr int SmallestLinePixelSize = 9;
 // Minimisable, as a window that may wait a while for a receiver should be; never resized.
 constexpr DWORD FrameStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -122,7 +125,8 @@ struct Win32UpdaterWindow::Parts {
     ArtBitmaps art;
     BackBuffer buffer;
     HFONT buttonFont = nullptr;
-    HFONT lineFont = nullptr;
+    // The line's font at each pixel size it has been drawn at: the design's, and smaller ones.
+    std::map<int, HFONT> lineFonts;
     Screen shown;
     DrawnParts composed;
     bool updateCouldAct = false;
@@ -130,7 +134,7 @@ struct Win32UpdaterWindow::Parts {
 
     ~Parts() {
         if (buttonFont) DeleteObject(buttonFont);
-        if (lineFont) DeleteObject(lineFont);
+        for (const auto& [pixels, font] : lineFonts) DeleteObject(font);
     }
 };
 
@@ -205,7 +209,8 @@ void Win32UpdaterWindow::FitToDpi(int dpi, const RECT* suggested) {
     parts.buffer.Resize(width, height);
     // Fonts, as controls, are made when first needed, at the DPI of then.
     if (parts.buttonFont) DeleteObject(std::exchange(parts.buttonFont, nullptr));
-    if (parts.lineFont) DeleteObject(std::exchange(parts.lineFont, nullptr));
+    for (const auto& [pixels, font] : parts.lineFonts) DeleteObject(font);
+    parts.lineFonts.clear();
     if (parts.updateButton) {
         SendMessageW(parts.updateButton, WM_SETFONT, reinterpret_cast<WPARAM>(ButtonFont()), FALSE);
     }
@@ -270,8 +275,14 @@ void Win32UpdaterWindow::Compose() {
                               ScaledForDpi(FocusRingWidth, parts.dpi), RGB(red, green, blue));
     }
     if (!LineWords(screen).empty()) {
-        parts.buffer.DrawCentredText(Wide(LineWords(screen)), LineFont(),
-                                     ScaledRect(FailureLinePlace, parts.dpi), RGB(255, 255, 255));
+        const std::wstring line = Wide(LineWords(screen));
+        HFONT font = LineFont(line);
+        // Told to the control too: it is what a reader of the window finds the line set in.
+        if (parts.failureLine) {
+            SendMessageW(parts.failureLine, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        }
+        parts.buffer.DrawCentredText(line, font, ScaledRect(FailureLinePlace, parts.dpi),
+                                     RGB(255, 255, 255));
     }
     // Only the parts the pictures' and the line's controls do not cover are painted by the frame;
     // each control paints its own rectangle from the same buffer.
@@ -307,10 +318,20 @@ HFONT Win32UpdaterWindow::ButtonFont() {
     return font;
 }
 
-HFONT Win32UpdaterWindow::LineFont() {
-    HFONT& font = parts_->lineFont;
-    if (!font) font = NewFont(FailureLinePixelSize, parts_->dpi, true);
-    return font;
+HFONT Win32UpdaterWindow::LineFont(const std::wstring& text) {
+    // The design's size, or the largest below it at which `text` wraps inside the line's box: a
+    // longer language's reason can need a line more than the box holds.
+    Parts& parts = *parts_;
+    const RECT box = ScaledRect(FailureLinePlace, parts.dpi);
+    for (int pixels = FailureLinePixelSize;; --pixels) {
+        HFONT& font = parts.lineFonts[pixels];
+        if (!font) font = NewFont(pixels, parts.dpi, true);
+        const SIZE needed = parts.buffer.MeasureText(text, font, box.right - box.left);
+        if (pixels <= SmallestLinePixelSize ||
+            (needed.cx <= box.right - box.left && needed.cy <= box.bottom - box.top)) {
+            return font;
+        }
+    }
 }
 
 HWND Win32UpdaterWindow::PictureControl(std::size_t index) {

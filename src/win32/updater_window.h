@@ -57,7 +57,7 @@ class Win32UpdaterWindow final : private FlowView {
     HWND ProgressBar();
     HWND UpdateButton();
     HFONT ButtonFont();
-    HFONT LineFont();
+    HFONT LineFont(const std::wstring& text);
     HWND NewControl(const wchar_t* windowClass, const wchar_t* text, DWORD style, int id,
                     const LayoutRect& place, HWND after);
     void PlaceControl(HWND control, const LayoutRect& place);

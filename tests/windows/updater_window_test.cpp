@@ -250,6 +250,47 @@ TEST(WindowLanguage, ControlsAndReadersWordsInTheLanguage) {
     }
 }
 
+// The failure's line wraps inside its box in every language, as the window measures it in the
+// font it set the line in: the design's size in English, smaller only where a language needs more
+// lines than the box holds.
+TEST(WindowLanguage, FailureLineFitsItsBox) {
+    for (const char* language : {"en", "de", "ru", "pseudo"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(UseLanguage(language));
+        {
+            Rig rig(UsbForm::Bootloader);
+            // The longest reason: it names two checksums.
+            rig.controller.InjectFault(SimFault::WrongChecksum, 1, true);
+            Win32UpdaterWindow& window = rig.Start();
+            PressUpdate(rig);
+            ASSERT_TRUE(PumpUntil(rig.controller, [&] {
+                return VisibleControlIds(window.Handle()).contains(FailureLineId);
+            }));
+            HWND line = rig.Control(FailureLineId);
+            const auto font = reinterpret_cast<HFONT>(SendMessageW(line, WM_GETFONT, 0, 0));
+            ASSERT_NE(font, nullptr);
+            const RECT box = DesignedRect(window.Handle(), FailureLineDesign.place);
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ before = SelectObject(dc, font);
+            const std::wstring text = TextOf(line);
+            RECT needed{0, 0, box.right - box.left, 0};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                      DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+            SelectObject(dc, before);
+            DeleteDC(dc);
+            EXPECT_LE(needed.bottom, box.bottom - box.top);
+            EXPECT_LE(needed.right, box.right - box.left);
+            LOGFONTW chosen{};
+            GetObjectW(font, sizeof chosen, &chosen);
+            if (std::string_view(language) == "en") {
+                EXPECT_EQ(-chosen.lfHeight,
+                          ScaledForDpi(FailureLinePixelSize, WindowDpi(window.Handle())));
+            }
+        }
+        UseLanguage(SourceLanguage);
+    }
+}
+
 TEST(WindowKeys, ReturnActsOnlyWhileTheButtonCanBePressed) {
     // The dialog manager sends the default button's ID for Return wherever the focus is.
     Rig rig(UsbForm::Application);
