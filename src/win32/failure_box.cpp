@@ -3,12 +3,13 @@
 #include <windows.h>
 
 #include "flow/screen.h"
+#include "language/translation.h"
 #include "win32/text.h"
 
 namespace fu {
 
 void ShowMessage(const std::wstring& text, unsigned icon) {
-    MessageBoxW(nullptr, text.c_str(), Wide(WindowSpokenName).c_str(), MB_OK | icon);
+    MessageBoxW(nullptr, text.c_str(), Wide(Translate(WindowSpokenName)).c_str(), MB_OK | icon);
 }
 
 void ShowStopped(const char* what) {

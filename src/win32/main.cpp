@@ -3,16 +3,21 @@
 
 #include <cstdlib>
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "device/clock.h"
 #include "device/win32_hid_backend.h"
 #include "language/language_option.h"
 #include "language/preferred_languages.h"
+#include "language/translation.h"
 #include "outcome/exit_code.h"
 #include "win32/failure_box.h"
 #include "win32/single_window.h"
+#include "win32/text.h"
 #include "win32/updater_window.h"
 
 namespace {
@@ -26,6 +31,21 @@ bool IsCommandLineOption(const std::wstring& argument) {
     return false;
 }
 
+// `english` in the program's language, each "{name}" of `values` filled in: the arguments stay
+// as Windows gave them.
+std::wstring Said(std::string_view english,
+                  std::initializer_list<std::pair<std::wstring_view, std::wstring_view>> values) {
+    std::wstring words = fu::Wide(fu::Translate(english));
+    for (const auto& [name, value] : values) {
+        const std::wstring placeholder = L"{" + std::wstring(name) + L"}";
+        for (std::size_t at = words.find(placeholder); at != std::wstring::npos;
+             at = words.find(placeholder, at + value.size())) {
+            words.replace(at, placeholder.size(), value);
+        }
+    }
+    return words;
+}
+
 // The window takes no argument; a person who gave one meant the command line, or mistyped.
 // Returns the exit code, or -1 when the window is to open. The C runtime's arguments, not
 // CommandLineToArgvW: shell32 would load with every start of the window.
@@ -36,27 +56,37 @@ int RefuseArguments() {
         code && !fu::LanguageForOption(*code).empty()) {
         return -1;
     }
-    const char* given = __argv[1];
+    // The first argument that is not the language's option is the one the person is told of.
+    int shownAt = 1;
+    if (__argc > 3 && std::string_view(__argv[1]) == "--language") shownAt = 3;
+    const char* given = __argv[shownAt];
     const int size = MultiByteToWideChar(CP_ACP, 0, given, -1, nullptr, 0);
     std::wstring first(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
     MultiByteToWideChar(CP_ACP, 0, given, -1, first.data(), size);
     first.resize(first.find(L'\0'));
-    const std::wstring commandLine = std::wstring(L"The command line is ") + CommandLineProgram +
-                                     L", beside this program: run \"" + CommandLineProgram +
-                                     L" --help\" in a Command Prompt or PowerShell.";
+    const std::wstring commandLine = Said(
+        // Translators: {program} is the command line's file name, firmware-updater-cli.exe.
+        fu::Translatable("The command line is {program}, beside this program: run \"{program} "
+                         "--help\" in a Command Prompt or PowerShell."),
+        {{L"program", CommandLineProgram}});
     if (first == L"/?" || first == L"--help") {
-        fu::ShowMessage(
-            L"firmware-updater.exe opens the updater's window and takes no option.\n\n" +
-                commandLine,
-            MB_ICONINFORMATION);
+        fu::ShowMessage(Said(fu::Translatable("firmware-updater.exe opens the updater's window "
+                                              "and takes no option."),
+                             {}) +
+                            L"\n\n" + commandLine,
+                        MB_ICONINFORMATION);
         return static_cast<int>(fu::ExitCode::Updated);
     }
     const std::wstring shown = first.size() > 60 ? first.substr(0, 59) + L"\u2026" : first;
     fu::ShowMessage(
-        (IsCommandLineOption(first) ? L"firmware-updater.exe opens the window; " + shown +
-                                          L" is an option of the command line.\n\n"
-                                    : L"Unknown argument: " + shown + L"\n\n") +
-            commandLine,
+        (IsCommandLineOption(first)
+             ? Said(
+                   // Translators: {argument} is what was typed, an option such as --list.
+                   fu::Translatable("firmware-updater.exe opens the window; {argument} is an "
+                                    "option of the command line."),
+                   {{L"argument", shown}})
+             : Said(fu::Translatable("Unknown argument: {argument}"), {{L"argument", shown}})) +
+            L"\n\n" + commandLine,
         MB_ICONWARNING);
     return static_cast<int>(fu::ExitCode::WrongArgument);
 }
