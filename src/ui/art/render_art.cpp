@@ -222,9 +222,10 @@ void RenderIconSheet(QSvgRenderer& icon, const QDir& output) {
         .save(output.filePath(QStringLiteral("icon-sheet-zoom.png")));
 }
 
-// Lettering is a few solid colours at every coverage: a palette of those colours at evenly spaced
-// alphas, with room for the few pixels where two colours meet, holds it to within a level or two
-// of 255 at a quarter of the bytes.
+// Lettering is a few solid colours at every coverage: a palette of those colours at 32 evenly
+// spaced alphas (each pixel within 4 of 255 of its own, less than the eye tells apart), with room
+// for the few pixels where two colours meet, holds it at a quarter of the bytes. Finer alphas
+// cost a tenth more for nothing one sees; every language's layers weigh on the download.
 class LetteringPalette {
   public:
     explicit LetteringPalette(const QImage& straight) {
@@ -285,15 +286,16 @@ class LetteringPalette {
     // What a pixel looks like: wholly transparent is one colour.
     static QRgb Visible(QRgb colour) { return qAlpha(colour) == 0 ? 0 : colour; }
 
-    // Apart as drawn, premultiplied: a faint pixel's colour hardly shows.
+    // Apart as drawn, premultiplied (a faint pixel's colour hardly shows): the largest channel's
+    // difference, squared.
     static int Distance(QRgb a, QRgb b) {
         const QRgb pa = qPremultiply(a);
         const QRgb pb = qPremultiply(b);
         const int channels[] = {qRed(pa) - qRed(pb), qGreen(pa) - qGreen(pb), qBlue(pa) - qBlue(pb),
                                 qAlpha(pa) - qAlpha(pb)};
-        int sum = 0;
-        for (int d : channels) sum = std::max(sum, d * d);
-        return sum;
+        int largest = 0;
+        for (int d : channels) largest = std::max(largest, d * d);
+        return largest;
     }
 
     int Nearest(QRgb colour) const {
