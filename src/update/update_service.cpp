@@ -40,6 +40,7 @@ UpdateSettings DefaultUpdateSettings() {
 UpdateSettings DemoUpdateSettings() {
     UpdateSettings settings = DefaultUpdateSettings();
     if (settings.recordFile) settings.recordFile = DemoRecordFile(*settings.recordFile);
+    settings.notAllowedCause = DemoNotAllowedCause;
     return settings;
 }
 
