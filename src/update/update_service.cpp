@@ -125,6 +125,7 @@ bool UpdateService::AwaitApplication(HidBackend& backend, Clock& clock, const St
 UpdateResult UpdateService::Run(IspSession& session, ProgressPort& progress,
                                 const std::function<void()>& onBootloaderOpened,
                                 const RunRequest& request) {
+    if (settings_.runStarting) settings_.runStarting();
     FinishedRun run;
     run.start = settings_.now();
     run.programVersion = settings_.programVersion;

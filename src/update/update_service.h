@@ -43,6 +43,9 @@ struct UpdateSettings {
     /// Why a receiver that is there may not be opened; the window asks each time it finds one
     /// refused.
     std::function<NotAllowedCause()> notAllowedCause = FindNotAllowedCause;
+    /// Called as each run starts, before it looks for the bootloader: the demo editions' fault
+    /// "not found after Update" takes the simulated receiver away here. None: nothing.
+    std::function<void()> runStarting;
 };
 
 /// The program's own: its version, its built-in image, the user's record file.

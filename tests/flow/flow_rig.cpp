@@ -27,6 +27,9 @@ UpdaterFlow& FlowRig::Start() {
     UpdateSettings settings = DefaultUpdateSettings();
     // The machine's own udev rules and seats never decide a test.
     settings.notAllowedCause = [this] { return notAllowedCause; };
+    settings.runStarting = [this] {
+        if (runStarting) runStarting();
+    };
     flow = std::make_unique<UpdaterFlow>(backend, clock, *this, *this, timings, FirmwareToWrite{},
                                          std::move(settings));
     flow->Start();

@@ -52,13 +52,14 @@ struct FaultRow {
     DemoFault fault;
 };
 
-constexpr std::array<FaultRow, 6> FaultRows{{
+constexpr std::array<FaultRow, DemoFaultChoices.size()> FaultRows{{
     {NoFaultId, DemoFault::None},
     {DamagedReplyId, DemoFault::DamagedReply},
     {DeadDeviceId, DemoFault::DeadDevice},
     {WrongChecksumId, DemoFault::WrongChecksum},
     {DamagedRepliesId, DemoFault::DamagedReplies},
     {NotStartedId, DemoFault::NotStarted},
+    {NotFoundAfterUpdateId, DemoFault::NotFoundAfterUpdate},
 }};
 
 constexpr int ClientWidth = 2 * Margin + ColumnWidth;
@@ -109,7 +110,7 @@ DemoPanel::DemoPanel(HINSTANCE instance, SimulatedController& controller, SimBac
     dpi_ = WindowDpi(window_);
     CreateControls();
     LayOut();
-    CheckRadioButton(window_, NoFaultId, NotStartedId, NoFaultId);
+    CheckRadioButton(window_, NoFaultId, NotFoundAfterUpdateId, NoFaultId);
     AddDialogWindow(window_);
     SetTimer(window_, EventTimerId, static_cast<UINT>(EventInterval.count()), nullptr);
     ShowForm();
