@@ -173,9 +173,17 @@ void DemoPanel::OpenBeside(HWND updater) {
                            updaterFrame.bottom - updaterFrame.top};
     const std::optional<PixelRect> area = WorkAreaOf(updater);
     const int gap = ScaledForDpi(PanelGap, dpi_);
-    const PixelPoint at = area ? PanelPosition(size, beside, *area, gap)
-                               : PixelPoint{beside.Right() + gap, beside.top};
-    SetWindowPos(window_, nullptr, at.x, at.y, size.width, size.height,
+    const WindowAndPanel at =
+        area ? WindowAndPanelPositions(size, beside, *area, gap)
+             : WindowAndPanel{{beside.left, beside.top}, {beside.Right() + gap, beside.top}};
+    // The updater moves aside where that gives the panel room beside it.
+    if (at.window != PixelPoint{beside.left, beside.top}) {
+        SetWindowPos(updater, nullptr, at.window.x, at.window.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // Owned by the updater, it stays above it: never hidden under the window it drives.
+    SetWindowLongPtrW(window_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(updater));
+    SetWindowPos(window_, nullptr, at.panel.x, at.panel.y, size.width, size.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     // The updater is the window a user, and a screen reader, starts in.
     ShowWindow(window_, SW_SHOWNOACTIVATE);
