@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 // The Windows demo on common screens and scales: the updater (640 x 480 and the Update button at
-// 8,424, design pixels) and its panel (284 x 386) scaled to the monitor's DPI, each with a frame
+// 8,424, design pixels) and its panel (284 x 364) scaled to the monitor's DPI, each with a frame
 // of 8 pixels a side and a 31-pixel title bar at 96 dpi, in a work area above a 40-pixel
 // taskbar. The updater opens on its own first; then the pair.
 struct DemoScreenCase {
@@ -141,7 +141,7 @@ TEST_P(DemoPanelOnScreens, OpensWhollyVisibleBesideTheWindowWhereTheyFitTogether
     const DemoScreenCase& c = GetParam();
     const PixelRect area{0, 0, c.screen.width, c.screen.height - Scaled(40, c.dpi)};
     const PixelSize window = FrameAt(640, 480, c.dpi);
-    const PixelSize panel = FrameAt(284, 386, c.dpi);
+    const PixelSize panel = FrameAt(284, 364, c.dpi);
     const int gap = Scaled(24, c.dpi);
     const PixelPoint opened =
         WindowPosition(window, {Scaled(542, c.dpi), Scaled(315, c.dpi)}, area, area);
