@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     settings.runStarting = [&panel] { panel.UpdateStarting(); };
     fu::UpdaterWindow window(backend, clock, notices, {}, {}, std::move(settings));
     const QRect windowFrame = fu::OpenWindowAt(window, fu::DesignedPosition);
-    fu::OpenPanelBeside(panel, windowFrame);
+    fu::OpenPanelBeside(panel, window, windowFrame);
     window.show();
     panel.show();
     // Where no side has room the panel lies over the window: as the window's companion it stays
