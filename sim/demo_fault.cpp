@@ -36,7 +36,13 @@ void ArmDemoFault(SimulatedController& controller, DemoFault fault) {
         case DemoFault::NotStarted:
             controller.SetApplicationStartDelay(NeverStarts);
             break;
+        case DemoFault::NotFoundAfterUpdate:
+            break;  // acts at the press, DemoFaultAtUpdateStart
     }
+}
+
+void DemoFaultAtUpdateStart(SimulatedController& controller, DemoFault fault) {
+    if (fault == DemoFault::NotFoundAfterUpdate) controller.Unplug();
 }
 
 }  // namespace fu

@@ -30,6 +30,8 @@ constexpr std::string_view FaultName(DemoFault fault) {
             return "Damaged replies";
         case DemoFault::NotStarted:
             return "Written but not started";
+        case DemoFault::NotFoundAfterUpdate:
+            return "Not found after Update";
     }
     return {};
 }

@@ -217,10 +217,9 @@ int Update(CommandLineSystem& system, std::chrono::seconds wait) {
         return Code(ExitCode::Interrupted);
     }
     if (search == BootloaderSearch::NotAllowed) {
-        // The window's words: its message, and the steps its picture shows.
-        const NotAllowedWords& words = PlatformNotAllowedWords();
-        system.out << Translate(words.lettering) << "\n"
-                   << Translate(words.picture) << " "
+        // The window's words: its headline, and what to do about the cause found.
+        system.out << Translate(PlatformNotAllowedWords().lettering) << "\n"
+                   << Translate(NotAllowedRemedy(system.notAllowedCause())) << " "
                    << FillIn(Translate("{program} --report says more."),
                              {{"program", system.programName}})
                    << "\n";
@@ -276,6 +275,8 @@ CommandLineSystem::CommandLineSystem(HidBackend& hidBackend, Clock& tickSource,
       writeReport([&systemView](std::ostream& to, const ReportInputs& inputs) {
           WriteProblemReport(to, systemView, inputs);
       }),
+      notAllowedCause(
+          [&systemView] { return UdevNotAllowedCause(systemView.Root(), systemView.UserId()); }),
       out(output),
       err(errors) {}
 
@@ -287,6 +288,7 @@ CommandLineSystem::CommandLineSystem(HidBackend& hidBackend, Clock& tickSource,
       writeReport([&systemView](std::ostream& to, const ReportInputs& inputs) {
           WriteWindowsProblemReport(to, systemView, inputs);
       }),
+      notAllowedCause([] { return NotAllowedCause::HeldByAnotherProgram; }),
       out(output),
       err(errors) {}
 

@@ -17,6 +17,7 @@
 #include "device/hid_backend.h"
 #include "image/firmware_image.h"
 #include "language/translation.h"
+#include "outcome/not_allowed_cause.h"
 
 namespace fu {
 
@@ -38,6 +39,9 @@ struct CommandLineSystem {
     Clock& clock;
     /// Writes the report of the system given, with these inputs.
     std::function<void(std::ostream&, const ReportInputs&)> writeReport;
+    /// Why a receiver that is there may not be opened, found on the system given as the report
+    /// finds it.
+    std::function<NotAllowedCause()> notAllowedCause;
     std::ostream& out;
     std::ostream& err;
     /// Progress is drawn as a bar (a terminal) or written as a line per 10 %.

@@ -11,15 +11,12 @@
 
 #include "device/hid_device_finder.h"
 #include "image/hex_text.h"
+#include "outcome/not_allowed_cause.h"
 #include "record/record_file.h"
 
 namespace fu {
 namespace fs = std::filesystem;
 namespace {
-
-// Where udev looks for rules, most local first.
-constexpr const char* RuleFolders[] = {"etc/udev/rules.d", "run/udev/rules.d", "lib/udev/rules.d",
-                                       "usr/lib/udev/rules.d"};
 
 std::string FirstLine(const fs::path& file) {
     std::ifstream in(file);
@@ -90,21 +87,6 @@ std::vector<ReceiverNode> ReceiverNodes(const fs::path& root) {
     return nodes;
 }
 
-// The seats at which this account's session is the active one (logind's view).
-std::vector<std::string> SeatsOf(const fs::path& root, std::uint32_t userId) {
-    std::vector<std::string> seats;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(root / "run/systemd/seats", error)) {
-        const auto seat = KeyValues(entry.path());
-        const auto active = seat.find("ACTIVE_UID");
-        if (active != seat.end() && active->second == std::to_string(userId)) {
-            seats.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(seats.begin(), seats.end());
-    return seats;
-}
-
 std::string WithoutHome(const std::string& path, const SystemView& system) {
     const auto home = system.Environment("HOME");
     if (home && home->size() > 1 && path.rfind(*home + "/", 0) == 0) {
@@ -119,6 +101,7 @@ struct AccessContext {
     std::vector<std::string> seats;
     bool overSsh = false;
     std::string rule;  // the installed rule's path, empty when none is
+    NotAllowedCause cause = NotAllowedCause::NoUdevRule;  // as the window and --update find it
 };
 
 void WriteSystem(std::ostream& out, const fs::path& root) {
@@ -145,16 +128,6 @@ void WritePlatformPlugins(std::ostream& out, const fs::path& root,
     if (plugins.empty()) out << " none found";
 }
 
-std::string InstalledRule(const fs::path& root) {
-    std::error_code error;
-    for (const char* folder : RuleFolders) {
-        if (fs::exists(root / folder / UdevRuleName, error)) {
-            return "/" + std::string(folder) + "/" + UdevRuleName;
-        }
-    }
-    return {};
-}
-
 // The ACL's entries; says whether one gives this account reading and writing.
 bool WriteAcl(std::ostream& out, const NodeFacts& facts, std::uint32_t userId) {
     if (facts.aclUsers.empty()) out << "none";
@@ -171,13 +144,13 @@ bool WriteAcl(std::ostream& out, const NodeFacts& facts, std::uint32_t userId) {
 
 void WriteWhyNotOpen(std::ostream& out, const AccessContext& access, bool aclNamesUs) {
     out << "    this account may not open it: ";
-    if (access.rule.empty()) {
+    if (access.cause == NotAllowedCause::NoUdevRule) {
         out << "no rule: " << UdevRuleName << " is not installed, so no one at the seat is "
             << "given access\n";
-    } else if (access.seats.empty() && access.overSsh) {
+    } else if (access.cause == NotAllowedCause::NoActiveSeat && access.overSsh) {
         out << "a session without a seat (ssh): the rule gives access only to the user at "
             << "the seat; run it from the desktop session\n";
-    } else if (access.seats.empty()) {
+    } else if (access.cause == NotAllowedCause::NoActiveSeat) {
         out << "no seat: no session of this account is active at a seat, and the rule "
             << "gives access only to the user at the seat\n";
     } else if (!aclNamesUs) {
@@ -237,13 +210,14 @@ void WriteProblemReport(std::ostream& out, const SystemView& system, const Repor
     out << "\n";
 
     access.userId = system.UserId();
-    access.seats = SeatsOf(root, access.userId);
+    access.seats = ActiveSeatsOf(root, access.userId);
     out << "This account: uid " << access.userId << ", "
         << (access.seats.empty() ? std::string("active at no seat")
                                  : "active at " + access.seats.front())
         << "\n";
 
-    access.rule = InstalledRule(root);
+    access.rule = InstalledUdevRule(root);
+    access.cause = UdevNotAllowedCause(root, access.userId);
     out << "udev rule: "
         << (access.rule.empty() ? std::string("not installed") : "installed, " + access.rule)
         << "\n";

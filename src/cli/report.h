@@ -12,8 +12,6 @@
 
 namespace fu {
 
-inline constexpr const char* UdevRuleName = "60-firmware-updater.rules";
-
 /// Writes the report. Serial numbers are shortened to their last four characters and the home
 /// folder is written as ~; nothing else personal is read.
 void WriteProblemReport(std::ostream& out, const SystemView& system, const ReportInputs& inputs);

@@ -99,7 +99,7 @@ constexpr std::array<StripText, 6> StripTexts{{
 SceneText TextOf(Scene scene) {
     if (scene == Scene::NotAllowed) {
         const NotAllowedWords& words = PlatformNotAllowedWords();
-        return {scene, words.lettering, words.spoken, {words.picture}};
+        return {scene, words.lettering, words.lettering, {words.picture}};
     }
     return SceneTexts[static_cast<std::size_t>(scene)];
 }
@@ -147,9 +147,15 @@ void SetWords(Screen& screen) {
         screen.words = std::string(StripSpokenWords(Strip::Failure)) + ' ' + line;
         return;
     }
-    // The note is the news (what is awaited, or how the last update ended): it comes first.
+    // The note is the news (what is awaited, or how the last update ended): it comes first;
+    // but "not allowed" says what keeps us out before what to do about it.
     std::string note = screen.note;
     std::replace(note.begin(), note.end(), '\n', ' ');
+    if (screen.scene == Scene::NotAllowed) {
+        screen.words = std::string(Translate(TextOf(screen.scene).spoken));
+        if (!note.empty()) screen.words += ' ' + note;
+        return;
+    }
     // Without its strip the busy scene is the wait for the application, which its note says.
     const bool busyWithoutStrip = screen.scene == Scene::Updating && screen.strip == Strip::None;
     const std::string_view rest = screen.strip != Strip::None ? StripSpokenWords(screen.strip)

@@ -44,7 +44,8 @@ struct Screen {
     std::optional<FailureReason> failure;
     std::string failureWords;
     /// The line under the picture when no failure holds it: what the window is waiting for,
-    /// or how the last update ended. Read as it is written; empty: no line.
+    /// how the last update ended, or what to do about the cause of "not allowed". Read as it
+    /// is written; empty: no line.
     std::string note;
     /// What a reader is told of the screen, written for the ear; empty while only the
     /// background is up.

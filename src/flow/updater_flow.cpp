@@ -8,6 +8,7 @@
 #include "isp/connection.h"
 #include "isp/programming.h"
 #include "language/translation.h"
+#include "outcome/not_allowed_cause.h"
 #include "update/update_service.h"
 
 namespace fu {
@@ -171,8 +172,10 @@ void UpdaterFlow::ShowDeviceScreen(DeviceState state) {
     screen.failureWords.clear();
     screen.updateShown = screen.updateEnabled = false;
     lastState_ = state;
-    // The "not allowed" picture letters its own steps where the line would be.
-    screen.note = state == DeviceState::NotAllowed ? std::string() : keptNote_;
+    // The "not allowed" line says what to do about the cause found now; a kept result waits.
+    screen.note = state == DeviceState::NotAllowed
+                      ? std::string(Translate(NotAllowedRemedy(settings_.notAllowedCause())))
+                      : keptNote_;
     switch (state) {
         case DeviceState::BootloaderReady:
             StopAnimation();

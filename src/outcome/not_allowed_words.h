@@ -1,5 +1,6 @@
-// @brief The "not allowed" screen's words on this platform: what keeps the receiver from being
-// opened here, and what to do about it. One source file per platform, picked by the build.
+// @brief The "not allowed" picture's words on this platform: its headline and what it shows. What
+// to do comes from the cause found (outcome/not_allowed_cause.h). One source file per platform,
+// picked by the build.
 #pragma once
 
 #include <string_view>
@@ -8,8 +9,7 @@ namespace fu {
 
 /// In English, each marked for the catalogue; shown through Translate.
 struct NotAllowedWords {
-    std::string_view lettering;  // the screen's message, as its picture letters it
-    std::string_view spoken;     // what a reader is told: the message and the steps
+    std::string_view lettering;  // the headline, as a reader says what the picture letters
     std::string_view picture;    // what the picture shows, for a reader who asks
 };
 

@@ -38,4 +38,24 @@ PixelPoint PanelPosition(PixelSize panel, const PixelRect& windowFrame, const Pi
     return MovedInside(panel, right, area);
 }
 
+WindowAndPanel WindowAndPanelPositions(PixelSize panel, const PixelRect& windowFrame,
+                                       const PixelRect& area, int gap) {
+    const PixelPoint window{windowFrame.left, windowFrame.top};
+    const PixelPoint alone = PanelPosition(panel, windowFrame, area, gap);
+    if (!windowFrame.Overlaps(alone, panel)) return {window, alone};
+    if (windowFrame.width + gap + panel.width <= area.width && panel.height <= area.height) {
+        const int left = std::max(
+            area.left, std::min(window.x, area.Right() - panel.width - gap - windowFrame.width));
+        const PixelPoint beside{left + windowFrame.width + gap, window.y};
+        return {{left, window.y}, MovedInside(panel, beside, area)};
+    }
+    if (windowFrame.height + gap + panel.height <= area.height && panel.width <= area.width) {
+        const int top = std::max(
+            area.top, std::min(window.y, area.Bottom() - panel.height - gap - windowFrame.height));
+        const PixelPoint below{window.x, top + windowFrame.height + gap};
+        return {{window.x, top}, MovedInside(panel, below, area)};
+    }
+    return {window, alone};
+}
+
 }  // namespace fu

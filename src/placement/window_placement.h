@@ -30,6 +30,10 @@ struct PixelRect {
                at.y + size.height <= Bottom();
     }
     bool Contains(PixelPoint at) const { return Contains(at, {1, 1}); }
+    bool Overlaps(PixelPoint at, PixelSize size) const {
+        return at.x < Right() && left < at.x + size.width && at.y < Bottom() &&
+               top < at.y + size.height;
+    }
 };
 
 /// The top-left corner of a window's frame of `frame` size. `designed` when the whole frame lies
@@ -47,5 +51,19 @@ PixelPoint WindowPosition(PixelSize frame, PixelPoint designed,
 /// (over the window's right-hand side, away from its Update button).
 PixelPoint PanelPosition(PixelSize panel, const PixelRect& windowFrame, const PixelRect& area,
                          int gap);
+
+/// Where a window and its panel open together.
+struct WindowAndPanel {
+    PixelPoint window;
+    PixelPoint panel;
+    bool operator==(const WindowAndPanel&) const = default;
+};
+
+/// As PanelPosition, for a window that may move to make room: where the panel would cover part
+/// of `windowFrame` but the two fit side by side inside `area` (else one above the other), the
+/// window moves left (else up) just far enough for the panel to lie beside (else below) it. Where
+/// they fit neither way, the window stays and the panel lies over its right-hand side.
+WindowAndPanel WindowAndPanelPositions(PixelSize panel, const PixelRect& windowFrame,
+                                       const PixelRect& area, int gap);
 
 }  // namespace fu

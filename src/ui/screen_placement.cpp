@@ -51,15 +51,20 @@ QRect OpenWindowAt(QWidget& window, QPoint designed) {
     return {at, frame};
 }
 
-void OpenPanelBeside(QWidget& panel, const QRect& windowFrame) {
+void OpenPanelBeside(QWidget& panel, QWidget& window, const QRect& windowFrame) {
     const QScreen* screen = QGuiApplication::screenAt(windowFrame.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const std::optional<PixelRect> area = AvailableArea(screen);
-    const QSize frame = FrameSize(panel);
-    const PixelRect window{windowFrame.x(), windowFrame.y(), windowFrame.width(),
-                           windowFrame.height()};
-    panel.move(area ? ToQPoint(PanelPosition(ToPixelSize(frame), window, *area, PanelGap))
-                    : windowFrame.topRight() + QPoint(1 + PanelGap, 0));
+    if (!area) {
+        panel.move(windowFrame.topRight() + QPoint(1 + PanelGap, 0));
+        return;
+    }
+    const PixelRect frame{windowFrame.x(), windowFrame.y(), windowFrame.width(),
+                          windowFrame.height()};
+    const WindowAndPanel at =
+        WindowAndPanelPositions(ToPixelSize(FrameSize(panel)), frame, *area, PanelGap);
+    if (ToQPoint(at.window) != windowFrame.topLeft()) window.move(ToQPoint(at.window));
+    panel.move(ToQPoint(at.panel));
 }
 
 }  // namespace fu

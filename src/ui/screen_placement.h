@@ -13,8 +13,9 @@ namespace fu {
 /// take, with the frame's size as assumed before a window manager has drawn it.
 QRect OpenWindowAt(QWidget& window, QPoint designed);
 
-/// Moves `panel`, not yet shown, beside `windowFrame` on the screen that holds that frame's
-/// centre, wholly on that screen.
-void OpenPanelBeside(QWidget& panel, const QRect& windowFrame);
+/// Moves `panel`, not yet shown, beside `window` (whose frame OpenWindowAt gave as `windowFrame`)
+/// on the screen that holds that frame's centre, wholly on that screen; moves `window` aside
+/// first where that gives the panel room beside or below it.
+void OpenPanelBeside(QWidget& panel, QWidget& window, const QRect& windowFrame);
 
 }  // namespace fu

@@ -40,6 +40,7 @@ UpdateSettings DefaultUpdateSettings() {
 UpdateSettings DemoUpdateSettings() {
     UpdateSettings settings = DefaultUpdateSettings();
     if (settings.recordFile) settings.recordFile = DemoRecordFile(*settings.recordFile);
+    settings.notAllowedCause = DemoNotAllowedCause;
     return settings;
 }
 
@@ -124,6 +125,7 @@ bool UpdateService::AwaitApplication(HidBackend& backend, Clock& clock, const St
 UpdateResult UpdateService::Run(IspSession& session, ProgressPort& progress,
                                 const std::function<void()>& onBootloaderOpened,
                                 const RunRequest& request) {
+    if (settings_.runStarting) settings_.runStarting();
     FinishedRun run;
     run.start = settings_.now();
     run.programVersion = settings_.programVersion;

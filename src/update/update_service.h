@@ -16,6 +16,7 @@
 #include "isp/progress_port.h"
 #include "isp/session.h"
 #include "isp/update_run.h"
+#include "outcome/not_allowed_cause.h"
 #include "outcome/update_verdict.h"
 #include "pump/message_pump.h"
 #include "record/record_file.h"
@@ -39,6 +40,12 @@ struct UpdateSettings {
     std::function<std::chrono::system_clock::time_point()> now = [] {
         return std::chrono::system_clock::now();
     };
+    /// Why a receiver that is there may not be opened; the window asks each time it finds one
+    /// refused.
+    std::function<NotAllowedCause()> notAllowedCause = FindNotAllowedCause;
+    /// Called as each run starts, before it looks for the bootloader: the demo editions' fault
+    /// "not found after Update" takes the simulated receiver away here. None: nothing.
+    std::function<void()> runStarting;
 };
 
 /// The program's own: its version, its built-in image, the user's record file.

@@ -50,10 +50,10 @@ SAY_CHECKING = "Written and verified. Checking that the controller restarts. Lea
 SAY_UPDATED = "The controller is up to date and running its new firmware."
 SAY_SUCCESS = "Update successful."
 SAY_FAILURE = "Update failed."
-SAY_NOT_ALLOWED = ("The controller is plugged in, but this account may not use it. Install the "
-                   "firmware updater package or its udev rule, have udev reload its rules, then "
-                   "unplug the controller and plug it in again. Or run the updater from the "
-                   "desktop session.")
+# The demo's receiver is refused for want of the udev rule.
+SAY_NOT_ALLOWED = ("The controller is plugged in, but this account may not use it. The firmware "
+                   "updater's udev rule is not installed. Install the firmware updater package "
+                   "or its udev rule, then unplug the controller and plug it in again.")
 
 
 class CheckFailed(Exception):

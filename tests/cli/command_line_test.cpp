@@ -20,6 +20,7 @@
 #include "isp/packet.h"
 #include "language/language_choice.h"
 #include "language/translation.h"
+#include "outcome/not_allowed_cause.h"
 #include "outcome/not_allowed_words.h"
 #include "record/record_file.h"
 #include "record/scratch_folder.h"
@@ -71,8 +72,9 @@ TEST(CommandLineUpdate, ExitCodePerOutcome) {
          },
          {"--update"},
          4,
-         // The window's own words on this platform.
-         std::string(PlatformNotAllowedWords().lettering)},
+         // The window's own headline on this platform; the cause, the fixture's: no rule.
+         std::string(PlatformNotAllowedWords().lettering) + "\n" +
+             std::string(NotAllowedRemedy(NotAllowedCause::NoUdevRule))},
         {"NoAnswer",
          withFault(Fault(SimFault::NoReply, 3)),
          {"--update"},

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/fixture_system.h"
+#include "outcome/not_allowed_cause.h"
 #include "record/record_file.h"
 #include "record/scratch_folder.h"
+#include "sim/simulated_setup.h"
 
 namespace fu {
 namespace {
@@ -84,7 +87,9 @@ TEST(ProblemReport, SaysWhoAmIWhereAndWhatTheProgramCarries) {
     EXPECT_NE(report.find("Receiver nodes: none\n"), std::string::npos);
 }
 
-TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheLikelyReason) {
+// The report names the cause the window and --update find on the same system, and --update
+// says that cause's remedy alone.
+TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheCauseTheWindowFinds) {
     struct Row {
         const char* name;
         const char* ruleFolder;  // null: no rule
@@ -92,31 +97,70 @@ TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheLikelyReason) {
         bool ssh;
         std::vector<AclUser> acl;
         const char* reason;
+        NotAllowedCause cause;
     };
+    using enum NotAllowedCause;
     const char* packaged = "lib/udev/rules.d";
     const std::vector<Row> rows = {
-        {"NoRule", nullptr, 1000, false, {}, "may not open it: no rule: 60-firmware-updater.rules"},
-        {"NoSeat", packaged, std::nullopt, false, {}, "may not open it: no seat: no session"},
+        {"NoRule",
+         nullptr,
+         1000,
+         false,
+         {},
+         "may not open it: no rule: 60-firmware-updater.rules",
+         NoUdevRule},
+        {"NoRuleNorSeat", nullptr, std::nullopt, true, {}, "may not open it: no rule", NoUdevRule},
+        {"NoSeat",
+         packaged,
+         std::nullopt,
+         false,
+         {},
+         "may not open it: no seat: no session",
+         NoActiveSeat},
         {"AnotherUserAtTheSeat",
          packaged,
          1001,
          false,
          {{1001, true, true}},
-         "may not open it: no seat: no session"},
-        {"OverSsh", packaged, std::nullopt, true, {}, "a session without a seat (ssh)"},
+         "may not open it: no seat: no session",
+         NoActiveSeat},
+        {"OverSsh",
+         packaged,
+         std::nullopt,
+         true,
+         {},
+         "a session without a seat (ssh)",
+         NoActiveSeat},
         {"AtTheSeatButNoAcl",
          packaged,
          1000,
          false,
          {},
-         "the node's ACL does not name this account"},
+         "the node's ACL does not name this account",
+         RuleNotApplied},
         // A local copy of the rule counts as the packaged one does: no rule is blamed.
         {"LocalRuleInEtc",
          "etc/udev/rules.d",
          1000,
          false,
          {},
-         "the node's ACL does not name this account"},
+         "the node's ACL does not name this account",
+         RuleNotApplied},
+        {"RuleInRun",
+         "run/udev/rules.d",
+         1000,
+         false,
+         {},
+         "the node's ACL does not name",
+         RuleNotApplied},
+        {"RuleInUsrLib",
+         "usr/lib/udev/rules.d",
+         std::nullopt,
+         false,
+         {},
+         "no seat: no session",
+         NoActiveSeat},
+        {"RuleInAnotherFolder", "etc/udev", 1000, false, {}, "no rule", NoUdevRule},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -135,7 +179,7 @@ TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheLikelyReason) {
             std::string::npos)
             << report;
         EXPECT_NE(report.find(row.reason), std::string::npos) << report;
-        if (row.ruleFolder) {
+        if (row.cause != NoUdevRule) {
             EXPECT_NE(report.find("udev rule: installed, /" + std::string(row.ruleFolder) +
                                   "/60-firmware-updater.rules\n"),
                       std::string::npos)
@@ -144,6 +188,19 @@ TEST(ProblemReport, ANodeThisAccountMayNotOpenSaysTheLikelyReason) {
         }
         // The serial number is shortened everywhere.
         EXPECT_EQ(report.find("SN0123"), std::string::npos);
+
+        EXPECT_EQ(UdevNotAllowedCause(rig.system.Root(), rig.system.UserId()), row.cause);
+        SimulatedSetup sim;
+        sim.controller.PlugBootloader();
+        sim.backend.SetOpenAllowed(false);
+        std::ostringstream out, err;
+        CommandLineSystem commandLine{sim.backend, sim.clock, rig.system, out, err};
+        EXPECT_EQ(RunCommandLine({"--update"}, commandLine), 4);
+        for (const NotAllowedCause cause : {NoUdevRule, NoActiveSeat, RuleNotApplied}) {
+            EXPECT_EQ(out.str().find(NotAllowedRemedy(cause)) != std::string::npos,
+                      cause == row.cause)
+                << out.str();
+        }
     }
 }
 

@@ -31,7 +31,11 @@ TEST_P(DemoFaults, ShowInTheNextUpdate) {
     rig.controller.Unplug();
     rig.controller.PlugBootloader();
     ArmDemoFault(rig.controller, row.fault);
+    rig.runStarting = [&] { DemoFaultAtUpdateStart(rig.controller, row.fault); };
     ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::BootloaderReady; }));
+    // The window's own looks at the receiver meanwhile set off nothing.
+    rig.RunFor(std::chrono::seconds(2));
+    ASSERT_EQ(rig.IdleScreen(), DeviceState::BootloaderReady);
 
     flow.PressUpdate();
     ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == FlowState::Phase::ResultPause; }));
@@ -55,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"WrongChecksum", DemoFault::WrongChecksum, FailureReason::ChecksumMismatch, false},
         // Every reply damaged: the resends run out.
         FaultRow{"DamagedReplies", DemoFault::DamagedReplies, FailureReason::DamagedReplies, true},
-        FaultRow{"NotStarted", DemoFault::NotStarted, FailureReason::NotStarted, false}),
+        FaultRow{"NotStarted", DemoFault::NotStarted, FailureReason::NotStarted, false},
+        // Gone as Update is pressed: the update's own look finds no bootloader.
+        FaultRow{"NotFoundAfterUpdate", DemoFault::NotFoundAfterUpdate,
+                 FailureReason::BootloaderNotFound, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A choice replaces the one before it: only the last chosen fault is planned.

@@ -4,6 +4,8 @@
 
 #include "device/hid_device_finder.h"
 #include "flow_rig.h"
+#include "language/translation.h"
+#include "outcome/not_allowed_cause.h"
 
 namespace fu {
 namespace {
@@ -233,7 +235,7 @@ TEST(FlowNotAllowed, ShowsItInEachFormAndLeavesOnceAllowed) {
         rig.backend.SetOpenAllowed(false);
         UpdaterFlow& flow = rig.Start();
 
-        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");
+        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed Note");
         EXPECT_EQ(rig.IdleScreen(), DeviceState::NotAllowed);
         EXPECT_TRUE(flow.Link().deviceHandle.IsEmpty());
         EXPECT_TRUE(flow.Shown().words.starts_with(SceneWords(Scene::NotAllowed)));
@@ -241,11 +243,40 @@ TEST(FlowNotAllowed, ShowsItInEachFormAndLeavesOnceAllowed) {
         EXPECT_EQ(flow.Shown().words.find("udevadm"), std::string::npos);
 
         flow.DeviceChange(row.notice);  // nothing changed yet
-        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");
+        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed Note");
 
         rig.backend.SetOpenAllowed(true);
         flow.DeviceChange(row.notice);
         EXPECT_EQ(rig.IdleScreen(), row.after);
+    }
+}
+
+// The line under the picture and the readers' words give what to do about the cause found, and
+// none of the others'; the cause is looked for anew at each notice that shows the screen.
+TEST(FlowNotAllowed, SaysWhatToDoAboutTheCauseFoundOnly) {
+    constexpr NotAllowedCause Causes[] = {
+        NotAllowedCause::NoUdevRule, NotAllowedCause::NoActiveSeat, NotAllowedCause::RuleNotApplied,
+        NotAllowedCause::HeldByAnotherProgram};
+    for (const NotAllowedCause cause : Causes) {
+        SCOPED_TRACE(static_cast<int>(cause));
+        FlowRig rig(UsbForm::Bootloader, Notices::Silent);
+        rig.backend.SetOpenAllowed(false);
+        rig.notAllowedCause = cause;
+        UpdaterFlow& flow = rig.Start();
+        const std::string remedy(Translate(NotAllowedRemedy(cause)));
+        EXPECT_EQ(flow.Shown().note, remedy);
+        EXPECT_EQ(flow.Shown().words, std::string(SceneWords(Scene::NotAllowed)) + ' ' + remedy);
+        for (const NotAllowedCause other : Causes) {
+            if (other == cause) continue;
+            EXPECT_EQ(flow.Shown().words.find(Translate(NotAllowedRemedy(other))),
+                      std::string::npos);
+        }
+        // The person acted (a rule installed, say) and replugged: the new cause is said.
+        const NotAllowedCause next = cause == Causes[0] ? Causes[2] : Causes[0];
+        rig.notAllowedCause = next;
+        flow.DeviceChange(DeviceNotice::Removal);
+        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed Note");
+        EXPECT_EQ(flow.Shown().note, Translate(NotAllowedRemedy(next)));
     }
 }
 
@@ -256,7 +287,7 @@ TEST(FlowNotAllowed, RemovalLeavingOnlyANotAllowedReceiverShowsIt) {
     rig.controller.PlugApplication();
     rig.backend.SetOpenAllowed(false);
     flow.DeviceChange(DeviceNotice::Removal);
-    EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");
+    EXPECT_EQ(Describe(flow.Shown()), "NotAllowed Note");
     rig.controller.Unplug();
     flow.DeviceChange(DeviceNotice::Removal);
     EXPECT_EQ(rig.IdleScreen(), DeviceState::NoDevice);
@@ -277,7 +308,7 @@ TEST(FlowNotAllowed, PluggedDuringTheAnimationStays) {
         ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::NotAllowed; }));
         rig.RunFor(FlowTimings{}.noDeviceFrame * 10);
         EXPECT_EQ(rig.IdleScreen(), DeviceState::NotAllowed);
-        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed");
+        EXPECT_EQ(Describe(flow.Shown()), "NotAllowed Note");
     }
 }
 

@@ -24,7 +24,14 @@ FlowRig::~FlowRig() {
 }
 
 UpdaterFlow& FlowRig::Start() {
-    flow = std::make_unique<UpdaterFlow>(backend, clock, *this, *this, timings);
+    UpdateSettings settings = DefaultUpdateSettings();
+    // The machine's own udev rules and seats never decide a test.
+    settings.notAllowedCause = [this] { return notAllowedCause; };
+    settings.runStarting = [this] {
+        if (runStarting) runStarting();
+    };
+    flow = std::make_unique<UpdaterFlow>(backend, clock, *this, *this, timings, FirmwareToWrite{},
+                                         std::move(settings));
     flow->Start();
     return *flow;
 }

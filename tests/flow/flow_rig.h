@@ -72,6 +72,10 @@ class FlowRig final : public FlowView, public DeviceNoticeSource, private SimObs
     SimulatedController controller{clock};
     SimBackend backend{controller};
     FlowTimings timings;
+    /// What the flow finds keeps a refused receiver out; asked each time, so a test may change it.
+    NotAllowedCause notAllowedCause = NotAllowedCause::NoUdevRule;
+    /// Called as each run starts, before it looks for the bootloader (the demo's hook).
+    std::function<void()> runStarting;
     std::unique_ptr<UpdaterFlow> flow;
     /// Every screen shown, in order.
     std::vector<Screen> shown;

@@ -1,16 +1,12 @@
-// The "not allowed" screen on Linux: the device node's rights, which the udev rule grants.
+// The "not allowed" headline on Linux: the device node's rights keep this account out.
 #include "not_allowed_words_test.h"
 
 namespace fu {
 namespace {
 
-TEST(NotAllowedWords, SayTheRuleAndTheReplugWithoutTheCommand) {
+TEST(NotAllowedWords, TheHeadlineSaysThisAccountMayNotUseIt) {
     ExpectNotAllowedWords({
         {"this account may not use it", true},
-        {"udev rule", true},
-        {"unplug the controller and plug it in again", true},
-        {"desktop session", true},
-        {"udevadm", false},
         {"another program", false},
     });
 }

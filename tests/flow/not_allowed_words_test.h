@@ -13,15 +13,15 @@ namespace fu {
 
 struct NotAllowedPhrase {
     std::string_view phrase;
-    bool said;  // false: a remedy of another platform, or a command a reader would spell out
+    bool said;  // false: words of another platform
 };
 
-// The screen's words open with its lettering, then say each phrase or not, as the row asks.
+// The screen's words open with its headline, then say each phrase or not, as the row asks.
 inline void ExpectNotAllowedWords(std::initializer_list<NotAllowedPhrase> phrases) {
     Screen screen;
     screen.scene = Scene::NotAllowed;
     SetWords(screen);
-    EXPECT_TRUE(screen.words.starts_with(SceneWords(Scene::NotAllowed))) << screen.words;
+    EXPECT_EQ(screen.words, SceneWords(Scene::NotAllowed));
     for (const NotAllowedPhrase& row : phrases) {
         EXPECT_EQ(screen.words.find(row.phrase) != std::string::npos, row.said)
             << '"' << row.phrase << "\" in: " << screen.words;

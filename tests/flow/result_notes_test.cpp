@@ -246,33 +246,45 @@ TEST(FlowKeptResult, NoneBeforeAnyUpdate) {
     EXPECT_EQ(flow.Shown().words.rfind("The controller is running its application.", 0), 0u);
 }
 
-// A retry after "no controller in update mode was found": no screen of the new run, nor its
-// result, carries the old failure's line or words.
+// A retry after "no controller in update mode was found", pressed once the controller is back
+// and ready, or on the failure screen itself: no screen of the new run, nor its result, carries
+// the old failure's line or words.
 TEST(FlowKeptResult, ARetryCarriesNothingOfTheOldFailure) {
-    FlowRig rig(UsbForm::Bootloader);
-    UpdaterFlow& flow = rig.Start();
-    rig.controller.Unplug();
-    flow.PressUpdate();  // the unplug went unseen
-    ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::ResultPause; }));
-    const std::string oldWhy = "No controller in update mode was found.";
-    ASSERT_NE(flow.Shown().words.find(oldWhy), std::string::npos);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::NoDevice; }));
+    for (const bool onTheFailureScreen : {false, true}) {
+        SCOPED_TRACE(onTheFailureScreen ? "on the failure screen" : "on the ready screen");
+        // The result stays up after its pause, so that a press can come on it.
+        FlowTimings timings;
+        timings.backToDevice = timings.resultPause * 2;
+        FlowRig rig(UsbForm::Bootloader, Notices::Silent, timings);
+        UpdaterFlow& flow = rig.Start();
+        rig.controller.Unplug();
+        flow.PressUpdate();  // the unplug went unseen
+        ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::ResultPause; }));
+        const std::string oldWhy = "No controller in update mode was found.";
+        ASSERT_NE(flow.Shown().words.find(oldWhy), std::string::npos);
+        ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::Idle; }));
 
-    rig.controller.PlugBootloader();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.IdleScreen() == DeviceState::BootloaderReady; }));
-    rig.controller.InjectFault(Fault(SimFault::NoReply, 20, true));
-    const std::size_t from = rig.shown.size();
-    flow.PressUpdate();
-    ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::ResultPause; }));
-    for (std::size_t i = from; i < rig.shown.size(); ++i) {
-        const Screen& screen = rig.shown[i];
-        EXPECT_EQ(screen.words.find(oldWhy), std::string::npos) << Describe(screen);
-        EXPECT_EQ(LineWords(screen).find(oldWhy), std::string::npos) << Describe(screen);
-        if (screen.scene == Scene::Updating) {
-            EXPECT_FALSE(screen.failure) << Describe(screen);
+        rig.controller.PlugBootloader();
+        if (onTheFailureScreen) {
+            ASSERT_TRUE(flow.Shown().failure);
+        } else {
+            flow.DeviceChange(DeviceNotice::InterfaceArrival);
+            ASSERT_EQ(rig.IdleScreen(), DeviceState::BootloaderReady);
         }
+        rig.controller.InjectFault(Fault(SimFault::NoReply, 20, true));
+        const std::size_t from = rig.shown.size();
+        flow.PressUpdate();
+        ASSERT_TRUE(rig.RunUntil([&] { return flow.State().phase == Phase::ResultPause; }));
+        for (std::size_t i = from; i < rig.shown.size(); ++i) {
+            const Screen& screen = rig.shown[i];
+            EXPECT_EQ(screen.words.find(oldWhy), std::string::npos) << Describe(screen);
+            EXPECT_EQ(LineWords(screen).find(oldWhy), std::string::npos) << Describe(screen);
+            if (screen.scene == Scene::Updating) {
+                EXPECT_FALSE(screen.failure) << Describe(screen);
+            }
+        }
+        EXPECT_EQ(flow.Shown().failure, FailureReason::NoAnswer);
     }
-    EXPECT_EQ(flow.Shown().failure, FailureReason::NoAnswer);
 }
 
 }  // namespace

@@ -112,5 +112,77 @@ INSTANTIATE_TEST_SUITE_P(
         PanelCase{"SecondScreen", {1366 + 100, 50, 648, 524}, {1366, 0, 1920, 1080}, {2138, 50}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The Windows demo on common screens and scales: the updater (640 x 480 and the Update button at
+// 8,424, design pixels) and its panel (284 x 364) scaled to the monitor's DPI, each with a frame
+// of 8 pixels a side and a 31-pixel title bar at 96 dpi, in a work area above a 40-pixel
+// taskbar. The updater opens on its own first; then the pair.
+struct DemoScreenCase {
+    const char* name;
+    PixelSize screen;
+    int dpi;
+    WindowAndPanel expected;
+};
+
+void PrintTo(const DemoScreenCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+int Scaled(int value, int dpi) {
+    return value * dpi / 96;
+}
+
+PixelSize FrameAt(int clientWidth, int clientHeight, int dpi) {
+    return {Scaled(clientWidth + 16, dpi), Scaled(clientHeight + 39, dpi)};
+}
+
+class DemoPanelOnScreens : public testing::TestWithParam<DemoScreenCase> {};
+
+TEST_P(DemoPanelOnScreens, OpensWhollyVisibleBesideTheWindowWhereTheyFitTogether) {
+    const DemoScreenCase& c = GetParam();
+    const PixelRect area{0, 0, c.screen.width, c.screen.height - Scaled(40, c.dpi)};
+    const PixelSize window = FrameAt(640, 480, c.dpi);
+    const PixelSize panel = FrameAt(284, 364, c.dpi);
+    const int gap = Scaled(24, c.dpi);
+    const PixelPoint opened =
+        WindowPosition(window, {Scaled(542, c.dpi), Scaled(315, c.dpi)}, area, area);
+    const WindowAndPanel at = WindowAndPanelPositions(
+        panel, {opened.x, opened.y, window.width, window.height}, area, gap);
+    EXPECT_EQ(at, c.expected) << "window " << at.window.x << "," << at.window.y << ", panel "
+                              << at.panel.x << "," << at.panel.y;
+
+    EXPECT_TRUE(area.Contains(at.panel, panel)) << "panel not wholly in the work area";
+    const PixelRect moved{at.window.x, at.window.y, window.width, window.height};
+    const bool roomBeside = window.width + gap + panel.width <= area.width;
+    const bool roomBelow = window.height + gap + panel.height <= area.height;
+    EXPECT_EQ(moved.Overlaps(at.panel, panel), !roomBeside && !roomBelow);
+    // Over the window it leaves the Update button free (the client area starts 8 and 31 in).
+    const PixelPoint button{at.window.x + Scaled(8 + 8, c.dpi),
+                            at.window.y + Scaled(31 + 424, c.dpi)};
+    const PixelRect panelRect{at.panel.x, at.panel.y, panel.width, panel.height};
+    EXPECT_FALSE(panelRect.Overlaps(button, {Scaled(75, c.dpi), Scaled(25, c.dpi)}));
+    // The window moves only to make room, and never off its work area's left or top.
+    const PixelRect openedRect{opened.x, opened.y, window.width, window.height};
+    if (at.window != opened) {
+        EXPECT_TRUE(openedRect.Overlaps(PanelPosition(panel, openedRect, area, gap), panel));
+    }
+    EXPECT_GE(at.window.x, area.left);
+    EXPECT_GE(at.window.y, area.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, DemoPanelOnScreens,
+    testing::Values(
+        // Room to the right of the centred window.
+        DemoScreenCase{"Laptop1366x768At96", {1366, 768}, 96, {{355, 104}, {1035, 104}}},
+        // The centred window would be covered: it moves left, the panel's edge on the screen's.
+        DemoScreenCase{"Laptop1366x768At120", {1366, 768}, 120, {{141, 35}, {991, 35}}},
+        // No room either way: over the window's right-hand side, the window where it opened.
+        DemoScreenCase{"Laptop1366x768At144", {1366, 768}, 144, {{191, 0}, {916, 0}}},
+        DemoScreenCase{"Svga800x600At96", {800, 600}, 96, {{72, 20}, {500, 20}}},
+        DemoScreenCase{"FullHdAt96", {1920, 1080}, 96, {{542, 315}, {1222, 315}}},
+        // Beside, pushed in to the screen's edge: closer than the gap, yet clear of the window.
+        DemoScreenCase{"FullHdAt144", {1920, 1080}, 144, {{468, 121}, {1470, 121}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace fu

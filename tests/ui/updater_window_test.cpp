@@ -159,12 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"BootloaderReady", UsbForm::Bootloader, true, nullptr,
                    "background bootloaderReady readyStrip updateButton", "updateButton",
                    "Ready to update firmware."},
-        ScreenCase{"NotAllowed", UsbForm::Bootloader, false, nullptr, "background notAllowed",
-                   "readerWords",
-                   "The controller is plugged in, but this account may not use it. Install the "
-                   "firmware updater package or its udev rule, have udev reload its rules, then "
-                   "unplug the controller and plug it in again. Or run the updater from the "
-                   "desktop session."},
+        ScreenCase{"NotAllowed", UsbForm::Bootloader, false, nullptr,
+                   "background notAllowed failureLine", "readerWords",
+                   "The controller is plugged in, but this account may not use it. The udev rule "
+                   "is installed but was not applied to the controller. Have udev reload its "
+                   "rules, then unplug the controller and plug it in again."},
         ScreenCase{"Success", UsbForm::Bootloader, true, ResultOfAnUpdate,
                    "background success successStrip", "readerWords", "Update successful."},
         ScreenCase{"Failure", UsbForm::Bootloader, true, FailingUpdate,

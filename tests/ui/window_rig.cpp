@@ -25,7 +25,11 @@ WindowRig::~WindowRig() {
 UpdaterWindow& WindowRig::Start() {
     DeviceNoticeSource& source =
         notices == Notices::Live ? static_cast<DeviceNoticeSource&>(liveNotices) : silentNotices;
-    window = std::make_unique<UpdaterWindow>(backend, clock, source, TestTimings);
+    UpdateSettings settings = DefaultUpdateSettings();
+    // The machine's own udev rules and seats never decide a test.
+    settings.notAllowedCause = [] { return NotAllowedCause::RuleNotApplied; };
+    window = std::make_unique<UpdaterWindow>(backend, clock, source, TestTimings, FirmwareToWrite{},
+                                             std::move(settings));
     window->show();
     return *window;
 }

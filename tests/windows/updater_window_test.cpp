@@ -23,6 +23,7 @@
 #include "isp/packet.h"
 #include "language/language_choice.h"
 #include "language/translation.h"
+#include "outcome/not_allowed_cause.h"
 #include "win32/control_ids.h"
 #include "win32/single_window.h"
 #include "win32/text.h"
@@ -155,8 +156,13 @@ TEST_P(WindowScreens, ShowExactlyTheScreensControlsWithTheirWords) {
     }
     const Screen& shown = window.Flow().Shown();
     if (expected.contains(FailureLineId)) {
-        EXPECT_FALSE(shown.failureWords.empty());
-        EXPECT_EQ(TextOf(rig.Control(FailureLineId)), Wide(shown.failureWords));
+        EXPECT_FALSE(LineWords(shown).empty());
+        EXPECT_EQ(TextOf(rig.Control(FailureLineId)), Wide(LineWords(shown)));
+    }
+    // Windows finds one cause: another program holds the receiver.
+    if (c.scene == ScenePicture(Scene::NotAllowed, 0)) {
+        EXPECT_EQ(LineWords(shown),
+                  Translate(NotAllowedRemedy(NotAllowedCause::HeldByAnotherProgram)));
     }
     if (expected.contains(UpdateButtonId)) {
         expectPlace(UpdateButtonId, UpdateButtonDesign.place, "the Update button");
@@ -190,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    ScenePicture(Scene::NotAllowed, 0),
                    nullptr,
-                   {}},
+                   {FailureLineId}},
         ScreenCase{"Success",
                    [](Rig& r) { r.controller.PlugBootloader(); },
                    PressUpdate,

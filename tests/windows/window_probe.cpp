@@ -296,7 +296,10 @@ int PrintScreens() {
         std::vector<int> ids;
         if (art.showsButton) ids.push_back(fu::UpdateButtonId);
         if (art.progressPercent >= 0) ids.push_back(fu::ProgressBarId);
-        if (art.scene == fu::Scene::Failure) ids.push_back(fu::FailureLineId);
+        // The failure's line, and "not allowed"'s what to do about its cause.
+        if (art.scene == fu::Scene::Failure || art.scene == fu::Scene::NotAllowed) {
+            ids.push_back(fu::FailureLineId);
+        }
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             if (pictures[i]) ids.push_back(fu::PictureControlId(i));
         }

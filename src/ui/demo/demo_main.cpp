@@ -33,11 +33,13 @@ int main(int argc, char* argv[]) {
     fu::SimBackend backend(controller);
     fu::SimNoticeSource notices(controller);
 
-    // The simulated receiver's runs are kept out of the record a person would send.
-    fu::UpdaterWindow window(backend, clock, notices, {}, {}, fu::DemoUpdateSettings());
     fu::DemoPanel panel(controller, &backend, &notices);
+    // The simulated receiver's runs are kept out of the record a person would send.
+    fu::UpdateSettings settings = fu::DemoUpdateSettings();
+    settings.runStarting = [&panel] { panel.UpdateStarting(); };
+    fu::UpdaterWindow window(backend, clock, notices, {}, {}, std::move(settings));
     const QRect windowFrame = fu::OpenWindowAt(window, fu::DesignedPosition);
-    fu::OpenPanelBeside(panel, windowFrame);
+    fu::OpenPanelBeside(panel, window, windowFrame);
     window.show();
     panel.show();
     // Where no side has room the panel lies over the window: as the window's companion it stays

@@ -27,6 +27,9 @@ class DemoPanel final : public QWidget {
     void PlugBootloader();
     void Unplug();
     void ChooseFault(DemoFault fault);
+    /// An update starts: the chosen fault's part at the press, before the bootloader is looked
+    /// for.
+    void UpdateStarting() { DemoFaultAtUpdateStart(controller_, fault_); }
     /// Toggles whether this account may open the receiver, and raises a device notice as a
     /// replug after a change of rights would.
     void ToggleNotAllowed();

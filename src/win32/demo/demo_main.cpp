@@ -33,10 +33,11 @@ int RunDemo(HINSTANCE instance) {
     fu::SimBackend backend(controller);
     fu::SimNoticeWindow notices(instance, controller);
 
-    // The simulated receiver's runs are kept out of the record a person would send.
-    fu::Win32UpdaterWindow window(instance, backend, clock, &notices, {}, {},
-                                  fu::DemoUpdateSettings());
     fu::DemoPanel panel(instance, controller, backend, notices);
+    // The simulated receiver's runs are kept out of the record a person would send.
+    fu::UpdateSettings settings = fu::DemoUpdateSettings();
+    settings.runStarting = [&panel] { panel.UpdateStarting(); };
+    fu::Win32UpdaterWindow window(instance, backend, clock, &notices, {}, {}, std::move(settings));
     window.Open();
     panel.OpenBeside(window.Handle());
     return fu::RunMessageLoop();

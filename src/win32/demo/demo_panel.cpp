@@ -52,13 +52,14 @@ struct FaultRow {
     DemoFault fault;
 };
 
-constexpr std::array<FaultRow, 6> FaultRows{{
+constexpr std::array<FaultRow, DemoFaultChoices.size()> FaultRows{{
     {NoFaultId, DemoFault::None},
     {DamagedReplyId, DemoFault::DamagedReply},
     {DeadDeviceId, DemoFault::DeadDevice},
     {WrongChecksumId, DemoFault::WrongChecksum},
     {DamagedRepliesId, DemoFault::DamagedReplies},
     {NotStartedId, DemoFault::NotStarted},
+    {NotFoundAfterUpdateId, DemoFault::NotFoundAfterUpdate},
 }};
 
 constexpr int ClientWidth = 2 * Margin + ColumnWidth;
@@ -109,7 +110,7 @@ DemoPanel::DemoPanel(HINSTANCE instance, SimulatedController& controller, SimBac
     dpi_ = WindowDpi(window_);
     CreateControls();
     LayOut();
-    CheckRadioButton(window_, NoFaultId, NotStartedId, NoFaultId);
+    CheckRadioButton(window_, NoFaultId, NotFoundAfterUpdateId, NoFaultId);
     AddDialogWindow(window_);
     SetTimer(window_, EventTimerId, static_cast<UINT>(EventInterval.count()), nullptr);
     ShowForm();
@@ -172,9 +173,17 @@ void DemoPanel::OpenBeside(HWND updater) {
                            updaterFrame.bottom - updaterFrame.top};
     const std::optional<PixelRect> area = WorkAreaOf(updater);
     const int gap = ScaledForDpi(PanelGap, dpi_);
-    const PixelPoint at = area ? PanelPosition(size, beside, *area, gap)
-                               : PixelPoint{beside.Right() + gap, beside.top};
-    SetWindowPos(window_, nullptr, at.x, at.y, size.width, size.height,
+    const WindowAndPanel at =
+        area ? WindowAndPanelPositions(size, beside, *area, gap)
+             : WindowAndPanel{{beside.left, beside.top}, {beside.Right() + gap, beside.top}};
+    // The updater moves aside where that gives the panel room beside it.
+    if (at.window != PixelPoint{beside.left, beside.top}) {
+        SetWindowPos(updater, nullptr, at.window.x, at.window.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // Owned by the updater, it stays above it: never hidden under the window it drives.
+    SetWindowLongPtrW(window_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(updater));
+    SetWindowPos(window_, nullptr, at.panel.x, at.panel.y, size.width, size.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     // The updater is the window a user, and a screen reader, starts in.
     ShowWindow(window_, SW_SHOWNOACTIVATE);

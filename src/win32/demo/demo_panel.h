@@ -27,6 +27,9 @@ class DemoPanel final {
     HWND Handle() const { return window_; }
     /// Shows it beside `updater`'s frame without taking the activation from it.
     void OpenBeside(HWND updater);
+    /// An update starts: the chosen fault's part at the press, before the bootloader is looked
+    /// for.
+    void UpdateStarting() { DemoFaultAtUpdateStart(controller_, fault_); }
 
   private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,

@@ -19,5 +19,6 @@ inline constexpr int DeadDeviceId = 23;
 inline constexpr int WrongChecksumId = 24;
 inline constexpr int DamagedRepliesId = 25;
 inline constexpr int NotStartedId = 26;
+inline constexpr int NotFoundAfterUpdateId = 27;
 
 }  // namespace fu
