@@ -23,10 +23,9 @@ class Yardstick final : public QLabel {
         // As the updater's trace: once the paint has been flushed.
         QTimer::singleShot(0, this, [] {
             const auto now = std::chrono::system_clock::now().time_since_epoch();
-            std::fprintf(
-                stderr, "first paint %lld\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+            std::fprintf(stderr, "first paint %lld\n",
+                         static_cast<long long>(
+                             std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
             std::fflush(stderr);
         });
     }

@@ -14,8 +14,9 @@ namespace fu {
 /// Returns its family, or an empty string when the resource holds no usable font.
 QString RegisterArtFont();
 
-/// The picture `name` (e.g. "bootloader-ready") as designed, before its lettering is laid out for the program's language:
-/// pictures designed alike are lettered alike. Empty when there is none.
+/// The picture `name` (e.g. "bootloader-ready") as designed, before its lettering is laid out
+/// for the program's language: pictures designed alike are lettered alike. Empty when there is
+/// none.
 QByteArray DesignedArt(const QString& name);
 
 /// A designed picture with its lettering laid out for the program's language: its SVG source.

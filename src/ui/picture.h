@@ -1,9 +1,9 @@
 // @brief A picture control: one pre-rendered picture drawn blended over what lies beneath.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
-#include <QImage>
 #include <functional>
 #include <future>
 

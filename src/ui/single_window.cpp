@@ -103,8 +103,8 @@ void SingleWindow::Listen(const QString& socket) {
     unlink(address.sun_path);
     // Only this account may ask (the folder is its own too).
     const mode_t mask = umask(0077);
-    const bool bound = bind(server_, reinterpret_cast<const sockaddr*>(&address),
-                            sizeof address) == 0;
+    const bool bound =
+        bind(server_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     umask(mask);
     if (!bound || listen(server_, 8) != 0) {
         close(server_);

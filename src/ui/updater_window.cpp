@@ -10,12 +10,12 @@
 #include <QShortcut>
 #include <future>
 
+#include "language/translation.h"
 #include "ui/art.h"
 #include "ui/art/art_fonts.h"
 #include "ui/first_paint.h"
 #include "ui/form_design.h"
 #include "ui/screen_reader.h"
-#include "language/translation.h"
 
 namespace fu {
 namespace {
@@ -48,6 +48,9 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
                              UpdateSettings settings) {
     SetUpFrame();
     CreatePictures();
+    // The background, which every screen shows, at once; the first screen's own pictures once
+    // the flow has chosen them.
+    DrawFirstScreenAside();
     CreateUpdateButton();
     CreateProgressBar();
     CreateFailureLine();

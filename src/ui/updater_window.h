@@ -52,7 +52,8 @@ class UpdaterWindow final : public QWidget, private FlowView {
     void CloseWindow() override;
     void GiveReaderATurn(std::chrono::milliseconds duration) override;
     void ProcessPendingMessages() override;
-    /// Starts drawing the first screen's pictures on other threads, beside the window's start.
+    /// Starts drawing the pictures shown now on other threads, beside the window's start; a
+    /// picture drawn alike is started once.
     void DrawFirstScreenAside();
     /// Renders the next picture not yet rendered, then lets the event loop turn.
     void PrepareOtherPictures();
