@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace fu {
 namespace {
@@ -40,7 +41,7 @@ class LaterStartsAsk final : public QObject {
   public:
     LaterStartsAsk(QObject* parent, int socket, std::function<void()> heard)
         : QObject(parent), socket_(socket), notifier_(socket, QSocketNotifier::Read, this) {
-        connect(&notifier_, &QSocketNotifier::activated, this, [this, heard] {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this, heard = std::move(heard)] {
             char said[64];
             const ssize_t got = read(socket_, said, sizeof said);
             if (got > 0) {
