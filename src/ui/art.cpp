@@ -26,24 +26,32 @@ QString RegisterArtFont() {
     return registered ? QString::fromLatin1(kArtFontFamily) : QString();
 }
 
-QByteArray ArtSource(const QString& name) {
+QByteArray DesignedArt(const QString& name) {
     InitArtResources();
     QFile file(QStringLiteral(":/art/%1.svg").arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray LetteredArt(const QByteArray& designed) {
     // The lettering is laid out for the program's language as the picture is made.
-    return file.open(QIODevice::ReadOnly) ? LetteredSvg(file.readAll()) : QByteArray();
+    return designed.isEmpty() ? QByteArray() : LetteredSvg(designed);
+}
+
+QImage RenderArtImage(const QByteArray& source, QSize size, qreal devicePixelRatio) {
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(source);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The target rectangle is in device pixels, so the vector art is drawn at full resolution.
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
 }
 
 QPixmap RenderArt(const QByteArray& source, QSize size, qreal devicePixelRatio) {
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(source);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The target rectangle is in device pixels, so the vector art is drawn at full resolution.
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    return QPixmap::fromImage(RenderArtImage(source, size, devicePixelRatio));
 }
 
 QIcon ArtIcon() {

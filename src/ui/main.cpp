@@ -16,6 +16,7 @@
 #include "language/preferred_languages.h"
 #include "language/translation.h"
 #include "ui/display_check.h"
+#include "ui/first_paint_trace.h"
 #include "ui/form_design.h"
 #include "ui/hidraw_notice_source.h"
 #include "ui/screen_placement.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
         fu::UpdaterWindow window(backend, clock, notices);
         single.OnComeForward([&window] { fu::ComeForward(window); });
         fu::OpenWindowAt(window, fu::DesignedPosition);
+        fu::TraceFirstPaint(window);
         window.show();
         QApplication::exec();
     } catch (const std::exception& error) {

@@ -27,7 +27,10 @@ Picture::Picture(QWidget* parent, std::function<QPixmap()> render)
 }
 
 const QPixmap& Picture::Pixmap() const {
-    if (render_) {
+    if (aside_.valid()) {
+        pixmap_ = QPixmap::fromImage(aside_.get());
+        render_ = nullptr;
+    } else if (render_) {
         pixmap_ = render_();
         render_ = nullptr;
     }

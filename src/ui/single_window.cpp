@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QThread>
 #include <QWidget>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace fu {
 namespace {
@@ -22,6 +25,41 @@ constexpr char ComeForwardAsk[] = "come-forward\n";
 // A window that has just taken the lock may not listen yet: a later start tries for this long.
 constexpr int AskAttempts = 20;
 constexpr unsigned long AskRetryMilliseconds = 100;
+
+// The socket's address; false when the path is too long for one.
+bool SocketAddressOf(const QString& socket, sockaddr_un& address) {
+    const QByteArray path = QFile::encodeName(socket);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    return true;
+}
+
+// One later start's connection: its ask is read (whatever it says), then it is closed.
+class LaterStartsAsk final : public QObject {
+  public:
+    LaterStartsAsk(QObject* parent, int socket, std::function<void()> heard)
+        : QObject(parent), socket_(socket), notifier_(socket, QSocketNotifier::Read, this) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this, heard = std::move(heard)] {
+            char said[64];
+            const ssize_t got = read(socket_, said, sizeof said);
+            if (got > 0) {
+                if (heard) heard();
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                notifier_.setEnabled(false);
+                deleteLater();
+            }
+        });
+    }
+    ~LaterStartsAsk() override { close(socket_); }
+    LaterStartsAsk(const LaterStartsAsk&) = delete;
+    LaterStartsAsk& operator=(const LaterStartsAsk&) = delete;
+
+  private:
+    int socket_;
+    QSocketNotifier notifier_;
+};
 
 }  // namespace
 
@@ -52,38 +90,54 @@ SingleWindow::SingleWindow(const QString& folder) {
 }
 
 SingleWindow::~SingleWindow() {
-    server_.close();
+    asks_.reset();
+    if (server_ >= 0) close(server_);
     if (lock_ >= 0) close(lock_);
 }
 
 void SingleWindow::Listen(const QString& socket) {
-    // A socket left by a window that crashed is taken over by listen itself.
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(socket)) return;
-    connect(&server_, &QLocalServer::newConnection, this, &SingleWindow::TakeAsk);
+    sockaddr_un address{};
+    if (!SocketAddressOf(socket, address)) return;
+    server_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (server_ < 0) return;
+    // This start holds the lock, so a socket already there is a crashed window's: taken over.
+    unlink(address.sun_path);
+    // Only this account may ask (the folder is its own too).
+    const mode_t mask = umask(0077);
+    const bool bound =
+        bind(server_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    umask(mask);
+    if (!bound || listen(server_, 8) != 0) {
+        close(server_);
+        server_ = -1;
+        return;
+    }
+    asks_ = std::make_unique<QSocketNotifier>(server_, QSocketNotifier::Read);
+    connect(asks_.get(), &QSocketNotifier::activated, this, &SingleWindow::TakeAsk);
 }
 
 void SingleWindow::AskTheRunningWindow(const QString& socket) {
     anotherRunning_ = true;
+    sockaddr_un address{};
+    if (!SocketAddressOf(socket, address)) return;
     for (int attempt = 0; attempt < AskAttempts; ++attempt) {
-        QLocalSocket ask;
-        ask.connectToServer(socket);
-        if (ask.waitForConnected(1000)) {
-            ask.write(ComeForwardAsk, sizeof ComeForwardAsk - 1);
-            ask.waitForBytesWritten(1000);
-            ask.disconnectFromServer();
+        const int ask = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (ask < 0) return;
+        if (::connect(ask, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            (void)send(ask, ComeForwardAsk, sizeof ComeForwardAsk - 1, MSG_NOSIGNAL);
+            close(ask);
             return;
         }
+        close(ask);
         QThread::msleep(AskRetryMilliseconds);
     }
 }
 
 void SingleWindow::TakeAsk() {
-    while (QLocalSocket* ask = server_.nextPendingConnection()) {
-        connect(ask, &QLocalSocket::disconnected, ask, &QObject::deleteLater);
-        // Whatever it says, a later start only ever asks for one thing.
-        connect(ask, &QLocalSocket::readyRead, this, [this, ask] {
-            ask->readAll();
+    for (;;) {
+        const int ask = accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (ask < 0) return;
+        new LaterStartsAsk(this, ask, [this] {
             if (comeForward_) comeForward_();
         });
     }

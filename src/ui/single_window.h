@@ -1,10 +1,11 @@
 // @brief SingleWindow: one updater window per account's session; a later start brings it forward.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace fu {
 
@@ -13,8 +14,9 @@ namespace fu {
 QString SingleWindowFolder();
 
 /// The first start holds a lock in `folder` (dropped by the system with the process, so a crash
-/// leaves nothing stale) and listens beside it; a later start finds the lock held, asks the
-/// running window to come to the front, and should exit.
+/// leaves nothing stale) and listens beside it on a local socket; a later start finds the lock
+/// held, asks the running window to come to the front, and should exit. Plain sockets, not
+/// QtNetwork's: that library and the ones it loads would hold up every start by some 6 ms.
 class SingleWindow final : public QObject {
   public:
     explicit SingleWindow(const QString& folder);
@@ -33,8 +35,9 @@ class SingleWindow final : public QObject {
     void TakeAsk();
 
     int lock_ = -1;
+    int server_ = -1;
     bool anotherRunning_ = false;
-    QLocalServer server_;
+    std::unique_ptr<QSocketNotifier> asks_;
     std::function<void()> comeForward_;
 };
 

@@ -8,9 +8,12 @@
 #include <QKeySequence>
 #include <QScreen>
 #include <QShortcut>
+#include <future>
 
+#include "language/translation.h"
 #include "ui/art.h"
 #include "ui/art/art_fonts.h"
+#include "ui/first_paint.h"
 #include "ui/form_design.h"
 #include "ui/screen_reader.h"
 
@@ -45,6 +48,9 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
                              UpdateSettings settings) {
     SetUpFrame();
     CreatePictures();
+    // The background, which every screen shows, at once; the first screen's own pictures once
+    // the flow has chosen them.
+    DrawFirstScreenAside();
     CreateUpdateButton();
     CreateProgressBar();
     CreateFailureLine();
@@ -54,9 +60,14 @@ UpdaterWindow::UpdaterWindow(HidBackend& backend, Clock& clock, DeviceNoticeSour
     flow_ = std::make_unique<UpdaterFlow>(backend, clock, notices, view, timings, firmware,
                                           std::move(settings));
     flow_->Start();
-    // The rest of the pictures once the first screen is up, one per turn of the event loop, so
-    // that neither the first paint nor the first animation tick waits for them.
-    QTimer::singleShot(0, this, [this] { PrepareOtherPictures(); });
+    DrawFirstScreenAside();
+    // The rest of the pictures (and the icon, drawn for the window manager at several sizes)
+    // once the first screen has been painted, one per turn of the event loop, so that neither
+    // the first paint nor the first animation tick waits for them.
+    AfterFirstPaint(*this, [this] {
+        setWindowIcon(ArtIcon());
+        PrepareOtherPictures();
+    });
 }
 
 void UpdaterWindow::SetUpFrame() {
@@ -73,7 +84,6 @@ void UpdaterWindow::SetUpFrame() {
     palette.setColor(QPalette::Window, CreamColour);
     setPalette(palette);
     setAutoFillBackground(true);
-    setWindowIcon(ArtIcon());
     // Docks tie the window to its menu entry and icon by these; set before the window exists.
     QCoreApplication::setApplicationName(QString::fromLatin1(WindowClassName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryName));
@@ -94,17 +104,15 @@ void UpdaterWindow::CreatePictures() {
     // right after it (PrepareOtherPictures); screens only show and hide them. Frames drawn alike
     // (the application's two) share one pixmap.
     const qreal pixelRatio = StartUpPixelRatio();
-    auto rendered = std::make_shared<QHash<QByteArray, QPixmap>>();
     for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
         const PictureDesign& design = PictureDesigns[i];
         const QRect place = ToQRect(design.place);
-        auto* picture = new Picture(this, [rendered, pixelRatio, &design, size = place.size()] {
-            const QByteArray source = ArtSource(ToQString(design.file));
-            auto found = rendered->find(source);
-            if (found == rendered->end()) {
-                found = rendered->insert(source, RenderArt(source, size, pixelRatio));
-            }
-            return *found;
+        auto* picture = new Picture(this, [this, i, pixelRatio, &design, size = place.size()] {
+            const QByteArray designed = DesignedArt(ToQString(design.file));
+            const Picture* owner = pictureOfDesign_.value(designed, nullptr);
+            if (owner != nullptr && owner != pictures_[i]) return owner->Pixmap();
+            pictureOfDesign_.insert(designed, pictures_[i]);
+            return RenderArt(LetteredArt(designed), size, pixelRatio);
         });
         picture->setObjectName(ToQString(design.name));
         picture->setGeometry(place);
@@ -190,6 +198,27 @@ UpdaterWindow::~UpdaterWindow() {
 
 Picture* UpdaterWindow::PictureOf(const PictureDesign& design) const {
     return pictures_[static_cast<std::size_t>(&design - PictureDesigns.data())];
+}
+
+void UpdaterWindow::DrawFirstScreenAside() {
+    // Text drawn off the window's thread needs a font database that allows it (fontconfig's).
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) return;
+    // The pseudo-language makes its messages as they are first asked for, on one thread only.
+    const bool letterAside = CurrentLanguage() != PseudoLanguage;
+    const qreal pixelRatio = StartUpPixelRatio();
+    for (std::size_t i = 0; i < PictureDesigns.size(); ++i) {
+        Picture* picture = pictures_[i];
+        const QByteArray designed = DesignedArt(ToQString(PictureDesigns[i].file));
+        if (picture->isHidden() || pictureOfDesign_.contains(designed)) continue;
+        pictureOfDesign_.insert(designed, picture);
+        const QByteArray lettered = letterAside ? QByteArray() : LetteredArt(designed);
+        picture->DrawAside(std::async(
+            std::launch::async, [designed, lettered, pixelRatio, size = picture->size()] {
+                return RenderArtImage(lettered.isNull() ? LetteredArt(designed) : lettered, size,
+                                      pixelRatio);
+            }));
+    }
 }
 
 void UpdaterWindow::PrepareOtherPictures() {

@@ -1,6 +1,7 @@
 // @brief UpdaterWindow: the updater's one window, a Qt view over the window's behaviour.
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +52,9 @@ class UpdaterWindow final : public QWidget, private FlowView {
     void CloseWindow() override;
     void GiveReaderATurn(std::chrono::milliseconds duration) override;
     void ProcessPendingMessages() override;
+    /// Starts drawing the pictures shown now on other threads, beside the window's start; a
+    /// picture drawn alike is started once.
+    void DrawFirstScreenAside();
     /// Renders the next picture not yet rendered, then lets the event loop turn.
     void PrepareOtherPictures();
 
@@ -59,6 +63,8 @@ class UpdaterWindow final : public QWidget, private FlowView {
     /// On a failure screen: why it failed, then what to do.
     QLabel* failureLine_ = nullptr;
     std::array<Picture*, PictureDesigns.size()> pictures_{};
+    /// Pictures drawn alike (the application's two frames) share the first one's pixmap.
+    QHash<QByteArray, const Picture*> pictureOfDesign_;
     std::array<QTimer*, TimerDesigns.size()> timers_{};
     bool updateCouldAct_ = false;
     std::unique_ptr<UpdaterFlow> flow_;

@@ -14,6 +14,7 @@
 #include "device/win32_device_notices.h"
 #include "win32/art_bitmaps.h"
 #include "win32/control_ids.h"
+#include "win32/first_paint_trace.h"
 #include "win32/language_font.h"
 #include "win32/screen_controls.h"
 #include "win32/text.h"
@@ -580,7 +581,11 @@ void AddDialogWindow(HWND window) {
 
 int RunMessageLoop() {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+    FirstPaintTrace trace;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        Dispatch(message);
+        trace.Dispatched(message);
+    }
     return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
 }
 

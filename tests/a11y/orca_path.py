@@ -5,7 +5,9 @@ what Orca spoke, that every screen's words came, in order, within SPEECH_BOUND o
 appearing; that progress is told in steps of 10 %; and that nothing the window says is read out as
 punctuation. Run by run-orca-test inside its own X server, D-Bus session, accessibility bus and home.
 
-Usage: orca_path.py DEMO OUT. Writes into OUT: orca.log (Orca's debug log, each line stamped with
+Usage: orca_path.py DEMO OUT [LANGUAGE]. LANGUAGE (a catalogue of po/) starts the demo with
+`--language LANGUAGE` and takes the words listened for from that catalogue; Orca's own words
+(roles, "percent") stay English. Writes into OUT: orca.log (Orca's debug log, each line stamped with
 the time), heard.tsv (each utterance as the voice got it), table.txt (screen, what Orca said, how
 long after the screen appeared). Exit 0: passed; 1: a check failed.
 
@@ -20,6 +22,7 @@ import subprocess
 import sys
 import time
 
+from catalogue import translator
 from reader_path import (APPLICATION_RUNNING, FAILURE, INSTRUCTION, KEY_RETURN, READY, SUCCESS,
                          UPDATING_STRIP, CheckFailed, Reader)
 
@@ -33,36 +36,58 @@ SCREEN_BOUND = 30.0
 QUIET = 0.5
 POLL = 0.05
 
-# What a listener must hear on each screen: the words for the ear, not the pictures' lettering.
-SAY_NOTHING_ATTACHED = ("Press and hold the Reset button on the underside of the controller while "
-                        "connecting the USB.")
-SAY_APPLICATION = "The controller is running its application. " + SAY_NOTHING_ATTACHED
-SAY_READY = "Ready to update firmware."
-SAY_UPDATING = "Updating. Do not remove the controller."
-SAY_SUCCESS = "Update successful."
-SAY_UPDATED = "The controller is up to date and running its new firmware. " + SAY_APPLICATION
-SAY_NOT_STARTED = ("Update failed. The firmware was written, but the controller did not start it. "
-                   "Unplug the controller, hold Reset while plugging it in, and press Update again.")
-# The failure's line stays on the device's screen, said before the screen's own words.
-SAY_KEPT_FAILURE = ("The last update failed. The firmware was written, but the controller did not "
-                    "start it. Unplug the controller, hold Reset while plugging it in, and press "
-                    "Update again. " + SAY_READY)
-SAY_NOT_ALLOWED = "The controller is plugged in, but this account may not use it."
-NOT_ALLOWED_PICTURE = "The controller is plugged in, but this account may not use it."
-WINDOW_NAME = "Firmware Update"
+class Words:
+    """What a listener must hear on each screen, and the pictures that show each screen, in the
+    program's language: each message as its catalogue has it, joined as the program joins them."""
+
+    def __init__(self, translate):
+        t = translate
+        self.instruction = t(INSTRUCTION)
+        self.application_running = t(APPLICATION_RUNNING)
+        self.ready = t(READY)
+        self.updating_strip = t(UPDATING_STRIP)
+        self.success = t(SUCCESS)
+        self.failure = t(FAILURE)
+        # The words for the ear, not the pictures' lettering.
+        self.say_nothing_attached = t("Press and hold the Reset button on the underside of the "
+                                      "controller while connecting the USB.")
+        self.say_application = t("The controller is running its application. Press and hold the "
+                                 "Reset button on the underside of the controller while "
+                                 "connecting the USB.")
+        self.say_ready = t("Ready to update firmware.")
+        self.say_updating = t("Updating. Do not remove the controller.")
+        self.say_success = t("Update successful.")
+        self.say_updated = " ".join((t("The controller is up to date and running its new "
+                                       "firmware."), self.say_application))
+        not_started = " ".join((
+            t("The firmware was written, but the controller did not start it."),
+            t("Unplug the controller, hold Reset while plugging it in, and press Update again.")))
+        self.say_not_started = f"{t('Update failed.')} {not_started}"
+        # The failure's line stays on the device's screen, said before the screen's own words.
+        self.say_kept_failure = f"{t('The last update failed.')} {not_started} {self.say_ready}"
+        self.say_not_allowed = t("The controller is plugged in, but this account may not use it.")
+        self.not_allowed_picture = self.say_not_allowed
+        # The demo's panel is in English in every language.
+        self.panel_application_started = "Controller: running its application"
+
 
 # What speech-dispatcher makes of punctuation a listener should not hear.
-NOISE = ("dot dot dot", "exclamation", "paren", "dash", "underline", " line ", "bang")
+NOISE = ("dot dot dot", "exclamation", "paren", "dash", "underline", " line ", "bang",
+         # and with German punctuation names (its table reads no in-word hyphen at "most")
+         "punkt punkt punkt", "ausrufezeichen", "klammer", "strich")
 # Updater words whose noise counts; the demo panel's and Orca's own are not the product's.
-PRODUCT_WORDS = ("controller", "update", "firmware", "receiver", "quenrath", "reset")
+PRODUCT_WORDS = ("controller", "update", "firmware", "receiver", "quenrath", "reset", "empfänger",
+                 "aktualisier")
 
 
 class Speech:
     """speech-dispatcher with a recording voice, and Orca with a stamped debug log; both run in
     sessions of their own and end, with all they started, by their process group."""
 
-    def __init__(self, out):
+    def __init__(self, out, language=None):
         self.out = out
+        # The voice's language, which also chooses the dispatcher's punctuation table.
+        self.language = language or "en"
         self.log = os.path.join(out, "orca.log")
         self.heard = os.path.join(out, "heard.tsv")
         self.processes = []
@@ -82,19 +107,30 @@ class Speech:
                           "orca-chars"):
                 conf.write(f'SymbolsPreprocFile "{table}.dic"\n')
             conf.write(f'AddModule "capture" "sd_generic" "{config}/modules/capture.conf"\n'
-                       'DefaultModule capture\nLanguageDefaultModule "en" "capture"\n'
-                       'DefaultLanguage "en"\n')
+                       'DefaultModule capture\n')
+            for language in sorted({"en", self.language}):
+                conf.write(f'LanguageDefaultModule "{language}" "capture"\n')
+            conf.write(f'DefaultLanguage "{self.language}"\n')
         with open(os.path.join(config, "modules", "capture.conf"), "w") as conf:
-            conf.write(f'GenericExecuteSynth "{here}/speech-capture \\\'$DATA\\\'"\n'
-                       'GenericLanguage "en" "en" "utf-8"\nAddVoice "en" "MALE1" "capture"\n'
-                       'DefaultVoice "capture"\n')
+            conf.write(f'GenericExecuteSynth "{here}/speech-capture \\\'$DATA\\\'"\n')
+            for language in sorted({"en", self.language}):
+                conf.write(f'GenericLanguage "{language}" "{language}" "utf-8"\n'
+                           f'AddVoice "{language}" "MALE1" "capture"\n')
+            conf.write('DefaultVoice "capture"\n')
         environment = dict(os.environ, SPEECH_CAPTURE_FILE=self.heard)
         open(self.heard, "w").close()
         self.launch(["speech-dispatcher", "-s", "-C", config, "-c", "unix_socket", "-S",
                     os.path.join(runtime, "speech-dispatcher", "speechd.sock"), "-t", "0"],
                    environment, "speechd.out")
+        # Orca takes its voice's language from the locale, as on a person's desktop in that
+        # language, and its own words from LANGUAGE: kept English, the words the walk knows.
+        orca_environment = dict(os.environ)
+        if self.language != "en":
+            region = self.language.upper()
+            orca_environment.update(LC_ALL=f"{self.language}_{region}.UTF-8", LANGUAGE="en")
         self.orca = self.launch([os.path.join(here, "orca-stamped"), self.log, "-u",
-                                os.path.join(out, "orca-settings")], os.environ, "orca.out")
+                                os.path.join(out, "orca-settings")], orca_environment,
+                                "orca.out")
         deadline = time.monotonic() + ORCA_READY_BOUND
         while not any(text == "Screen reader on." for _, text in self.utterances()):
             if self.orca.poll() is not None:
@@ -179,9 +215,10 @@ class TimedReader(Reader):
 class Walk:
     """The person's path, screen by screen, with what Orca said about each."""
 
-    def __init__(self, reader, speech):
+    def __init__(self, reader, speech, words):
         self.reader = reader
         self.speech = speech
+        self.words = words
         self.rows = []
         self.said = 0  # utterances before this index belong to screens already checked
         self.updates = []
@@ -279,56 +316,56 @@ class Walk:
 
 
 def walk_path(walk):
-    reader = walk.reader
-    walk.screen("nothing attached (start)", INSTRUCTION, SAY_NOTHING_ATTACHED, (0, 0.0))
+    reader, w = walk.reader, walk.words
+    walk.screen("nothing attached (start)", w.instruction, w.say_nothing_attached, (0, 0.0))
 
     since = walk.mark()
     walk.press("Plug in running its application")
-    walk.screen("application running", APPLICATION_RUNNING, SAY_APPLICATION, since)
+    walk.screen("application running", w.application_running, w.say_application, since)
 
     since = walk.mark()
     walk.press("Plug in with Reset held (bootloader)")
-    walk.screen("bootloader ready", READY, SAY_READY, since)
+    walk.screen("bootloader ready", w.ready, w.say_ready, since)
 
     # By the keyboard, as a person does.
     since = walk.mark()
     reader.key(KEY_RETURN)
-    walk.screen("updating", UPDATING_STRIP, SAY_UPDATING, since)
-    walk.screen("success", SUCCESS, SAY_SUCCESS, walk.last)
+    walk.screen("updating", w.updating_strip, w.say_updating, since)
+    walk.screen("success", w.success, w.say_success, walk.last)
     walk.updates.append((since, walk.mark()))
-    walk.screen("application running (after the success)", APPLICATION_RUNNING,
-                SAY_UPDATED, walk.last)
+    walk.screen("application running (after the success)", w.application_running,
+                w.say_updated, walk.last)
 
     since = walk.mark()
     walk.press("Plug in with Reset held (bootloader)")
-    walk.screen("bootloader ready", READY, SAY_READY, since)
+    walk.screen("bootloader ready", w.ready, w.say_ready, since)
 
     # Written, but the controller is back in its bootloader, not its application, when the
     # result is judged.
     since = walk.mark()
     reader.key(KEY_RETURN)
-    updating = walk.expect("updating", UPDATING_STRIP, SAY_UPDATING, since)
-    walk.wait_panel("Controller: running its application")
+    updating = walk.expect("updating", w.updating_strip, w.say_updating, since)
+    walk.wait_panel(w.panel_application_started)
     walk.press("Plug in with Reset held (bootloader)")
     walk.hear(updating)
-    walk.screen("failure", FAILURE, SAY_NOT_STARTED, walk.last)
+    walk.screen("failure", w.failure, w.say_not_started, walk.last)
     walk.updates.append((since, walk.mark()))
-    walk.screen("bootloader ready (after the failure)", READY, SAY_KEPT_FAILURE, walk.last)
+    walk.screen("bootloader ready (after the failure)", w.ready, w.say_kept_failure, walk.last)
 
     since = walk.mark()
     walk.press("Unplug")
-    walk.screen("nothing attached (unplugged)", INSTRUCTION, SAY_NOTHING_ATTACHED, since)
+    walk.screen("nothing attached (unplugged)", w.instruction, w.say_nothing_attached, since)
 
     # This account's rights taken away, then the receiver plugged in again.
     walk.press("Not allowed")
     since = walk.mark()
     walk.press("Plug in with Reset held (bootloader)")
-    walk.screen("not allowed", NOT_ALLOWED_PICTURE, SAY_NOT_ALLOWED, since)
+    walk.screen("not allowed", w.not_allowed_picture, w.say_not_allowed, since)
 
     since = walk.mark()
     walk.press("Unplug")
-    walk.screen("nothing attached (unplugged from not allowed)", INSTRUCTION,
-                SAY_NOTHING_ATTACHED, since)
+    walk.screen("nothing attached (unplugged from not allowed)", w.instruction,
+                w.say_nothing_attached, since)
 
 
 def judge(walk):
@@ -377,14 +414,16 @@ def write_table(walk, out):
 
 def main():
     demo, out = sys.argv[1], sys.argv[2]
+    language = sys.argv[3] if len(sys.argv) > 3 else None
     here = os.path.dirname(os.path.abspath(__file__))
     speech = reader = walk = None
     failures = []
     try:
-        speech = Speech(out)
+        words = Words(translator(language))
+        speech = Speech(out, language)
         speech.start(here)
-        reader = TimedReader(demo)
-        walk = Walk(reader, speech)
+        reader = TimedReader(demo, ["--language", language] if language else [])
+        walk = Walk(reader, speech, words)
         walk_path(walk)
     except CheckFailed as failure:
         failures.append(str(failure))

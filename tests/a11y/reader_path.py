@@ -68,7 +68,7 @@ def check(condition, message):
 class Reader:
     """What a screen reader sees of the demo: its tree, its states and the events it raises."""
 
-    def __init__(self, demo):
+    def __init__(self, demo, arguments=()):
         Atspi.init()
         # Pressing Update answers only when the run returns: calls wait that long rather than fail
         # after libatspi's 0.8 s.
@@ -83,7 +83,7 @@ class Reader:
         ):
             self._listener.register(kind)
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-        self.process = subprocess.Popen([demo], env=environment)
+        self.process = subprocess.Popen([demo, *arguments], env=environment)
         try:
             self.app = self.wait(self._find_app, "the demo on the accessibility bus", START_BOUND)
             self.form = self.wait(lambda: self._top_level("frame"), "the updater window as a frame")

@@ -39,7 +39,8 @@ TEST(WindowDesign, BuildsTheWidgetsOfTheDesignTable) {
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window.windowTitle(), EmbeddedFirmwareCaption().data());
-    EXPECT_FALSE(window.windowIcon().isNull());
+    // The icon is drawn once the first screen has been painted.
+    WAIT_UNTIL(!window.windowIcon().isNull());
     // The button's face is the design's; its focus ring lies around it.
     EXPECT_EQ(UpdateButton(window)->geometry().marginsRemoved(
                   QMargins(FocusMarkWidth, FocusMarkWidth, FocusMarkWidth, FocusMarkWidth)),
