@@ -4,8 +4,9 @@
 .PHONY: lint
 .PHONY: windows windows-test
 
-# Builds run as many jobs as the machine has cores unless the caller says otherwise.
+# Builds and test runs use as many jobs as the machine has cores unless the caller says otherwise.
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(shell nproc)
+export CTEST_PARALLEL_LEVEL ?= $(shell nproc)
 
 all: build
 

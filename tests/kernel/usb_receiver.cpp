@@ -307,7 +307,9 @@ class Receiver {
         words >> verb >> argument;
         if (verb == "plug") {
             const Form form = argument == "application" ? Form::Application : Form::Bootloader;
+            // A new connection counts afresh: a run cut short left its own counts behind.
             packets_ = 0;
+            replies_ = 0;
             const long long at = Now();
             const bool plugged = gadget_.Plug(form);
             Say(plugged ? "ok plugged %s at %lld\n" : "error plug %s at %lld\n", FormName(form),
@@ -322,6 +324,7 @@ class Receiver {
         } else if (verb == "unplug-at") {
             unplugAt_ = static_cast<unsigned>(std::strtoul(argument.c_str(), nullptr, 10));
             packets_ = 0;
+            replies_ = 0;
             Say("ok unplug at packet %u\n", unplugAt_);
         } else if (verb == "seat") {
             Say(SetSeatUser(argument) ? "ok seat %s\n" : "error seat %s\n", argument.c_str());
