@@ -44,8 +44,10 @@ class SteppedProgressAccessibility final : public QAccessibleWidget,
         return QAccessibleWidget::text(type);
     }
     QVariant currentValue() const override {
+        // Rounded up: a reader floors value / range to a percentage (Orca does), and 39 of the
+        // built-in image's 392 would be told as 9 %, not the step's 10 %.
         const int range = bar()->maximum() - bar()->minimum();
-        return bar()->minimum() + range * StepOf(bar()) / Steps;
+        return bar()->minimum() + (range * StepOf(bar()) + Steps - 1) / Steps;
     }
     void setCurrentValue(const QVariant&) override {}
     QVariant maximumValue() const override { return bar()->maximum(); }

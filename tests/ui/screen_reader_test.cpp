@@ -130,5 +130,26 @@ TEST(ReaderProgress, IsToldInTenthsWhileTheBarMovesPerValue) {
     EXPECT_EQ(told->valueInterface()->minimumValue().toInt(), 0);
 }
 
+// A reader makes the percentage itself, flooring value / range (Orca 43's getValueAsPercent):
+// each step must come out as its own tenth on a scale that tenths do not divide, as the built-in
+// image's 392.
+TEST(ReaderProgress, EachStepIsItsOwnTenthAsAReaderWorksItOut) {
+    QWidget window;
+    auto* bar = new QProgressBar(&window);
+    ReportProgressInSteps(bar);
+    for (const int range : {392, 550, 101}) {
+        bar->setRange(0, range);
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_NE(told, nullptr);
+        for (int step = 0; step <= 10; ++step) {
+            bar->setValue((range * step + 9) / 10);
+            const double value = told->valueInterface()->currentValue().toDouble();
+            const double maximum = told->valueInterface()->maximumValue().toDouble();
+            EXPECT_EQ(static_cast<int>(value / maximum * 100), step * 10)
+                << "range " << range << ", step " << step;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fu
